@@ -1,0 +1,126 @@
+#include "clients/HttpClient.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+} // namespace
+
+// State of one Get, reached from libcurl's callbacks.
+struct HttpClient::Transfer
+{
+    std::string body;
+    std::size_t maxBodyBytes = 0;
+    std::chrono::milliseconds readTimeout{};
+    std::stop_token stopToken;
+    Clock::time_point lastActivity = Clock::now();
+    curl_off_t lastReceived = 0;
+    bool tooLarge = false;
+    bool timedOut = false;
+    bool stopped = false;
+
+    static std::size_t Write(char *data, std::size_t size, std::size_t count, void *self)
+    {
+        auto &transfer = *static_cast<Transfer *>(self);
+        const std::size_t bytes = size * count;
+        if (transfer.body.size() + bytes > transfer.maxBodyBytes) {
+            transfer.tooLarge = true;
+            return 0;
+        }
+        transfer.body.append(data, bytes);
+        transfer.lastActivity = Clock::now();
+        return bytes;
+    }
+
+    // libcurl calls this about once a second while idle, more often while bytes flow.
+    static int Progress(void *self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent)
+    {
+        auto &transfer = *static_cast<Transfer *>(self);
+        const Clock::time_point now = Clock::now();
+        if (received + sent != transfer.lastReceived) {
+            transfer.lastReceived = received + sent;
+            transfer.lastActivity = now;
+        }
+        if (transfer.stopToken.stop_requested()) {
+            transfer.stopped = true;
+            return 1;
+        }
+        if (now - transfer.lastActivity > transfer.readTimeout) {
+            transfer.timedOut = true;
+            return 1;
+        }
+        return 0;
+    }
+};
+
+void HttpClient::HandleDeleter::operator()(void *handle) const
+{
+    curl_easy_cleanup(static_cast<CURL *>(handle));
+}
+
+HttpClient::HttpClient()
+{
+    InitCurlOnce();
+    m_handle.reset(curl_easy_init());
+}
+
+HttpClient::~HttpClient() = default;
+
+std::string HttpClient::Get(const std::string &url)
+{
+    auto *curl = static_cast<CURL *>(m_handle.get());
+    if (!curl) {
+        throw HttpError("the HTTP client could not be created");
+    }
+    curl_easy_reset(curl);
+
+    Transfer transfer;
+    transfer.maxBodyBytes = m_maxBodyBytes;
+    transfer.readTimeout = m_readTimeout;
+    transfer.stopToken = m_stopToken;
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_readTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::Write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    if (!m_caFile.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
+    }
+
+    const CURLcode result = curl_easy_perform(curl);
+    if (result == CURLE_OK) {
+        return std::move(transfer.body);
+    }
+    if (transfer.stopped) {
+        throw HttpError("the transfer was stopped");
+    }
+    if (transfer.timedOut || result == CURLE_OPERATION_TIMEDOUT) {
+        throw HttpError("no answer within the read time-out");
+    }
+    if (transfer.tooLarge) {
+        throw HttpError("the answer is larger than the limit");
+    }
+    if (result == CURLE_HTTP_RETURNED_ERROR) {
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        throw HttpError("HTTP status " + std::to_string(status));
+    }
+    throw HttpError(curl_easy_strerror(result));
+}

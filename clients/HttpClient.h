@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+
+// Raised by HttpClient::Get for every failure: no connection, a read time-out, an HTTP error
+// status, a body over the size limit, or a stop request. The message never holds the URL, whose
+// query may carry values the caller would rather not see in a log.
+class HttpError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A blocking HTTP(S) GET over one libcurl easy handle, owned for the client's life.
+class HttpClient
+{
+public:
+    static constexpr std::chrono::milliseconds kDefaultReadTimeout{15000};
+    static constexpr std::size_t kDefaultMaxBodyBytes = 8 * 1024 * 1024;
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient &) = delete;
+    HttpClient &operator=(const HttpClient &) = delete;
+
+    // The longest wait for the connection or for the next bytes of the answer.
+    void SetReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
+
+    std::chrono::milliseconds ReadTimeout() const { return m_readTimeout; }
+
+    // Answers larger than this fail instead of filling memory.
+    void SetMaxBodyBytes(std::size_t bytes) { m_maxBodyBytes = bytes; }
+
+    // A stop request on this token abandons the running transfer within about a second.
+    void SetStopToken(std::stop_token token) { m_stopToken = std::move(token); }
+
+    // Extra certificate authorities to trust for https (a PEM file); the system's stay trusted.
+    void SetCaFile(std::string path) { m_caFile = std::move(path); }
+
+    // Sends the URL exactly as given and returns the body's bytes unchanged.
+    std::string Get(const std::string &url);
+
+private:
+    struct Transfer;
+    struct HandleDeleter
+    {
+        void operator()(void *handle) const;
+    };
+
+    std::unique_ptr<void, HandleDeleter> m_handle;
+    std::chrono::milliseconds m_readTimeout = kDefaultReadTimeout;
+    std::size_t m_maxBodyBytes = kDefaultMaxBodyBytes;
+    std::stop_token m_stopToken;
+    std::string m_caFile;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How a request value is written into the sign text and into the URL.
+enum class ValueKind {
+    Plain,     // identifiers, numbers, codes: signed as they are
+    Text,      // words the service reads as text: signed as UTF-8, sent fully percent-encoded
+    Timestamp, // the timestamp: signed as it is, sent fully percent-encoded
+    Fields,    // the joined answer field names: like Plain
+};
+
+struct RequestParam
+{
+    std::string_view name;
+    std::string_view value;
+    ValueKind kind;
+};
+
+// What every signed request starts with and ends with.
+struct RequestFrame
+{
+    std::string_view gatewayUrl;
+    std::string_view signName;
+    std::string_view appKeyName;
+    std::string_view appKey;
+    std::string_view appSecret;
+};
+
+struct SignedRequest
+{
+    std::string signText; // holds the secret: never log or show it
+    std::string url;
+};
+
+// Every byte as "%" and two upper-case hexadecimal digits, letters and digits included.
+std::string UrlEncode(std::string_view bytes);
+
+// Percent-encodes every byte but letters, digits and "-._~,", so that a value can never add or
+// change a parameter of the URL; a value made of those characters alone stays as it is.
+std::string EncodeUnsafeBytes(std::string_view bytes);
+
+// The current local time as "YYYY-MM-DD hh:mm:ss".
+std::string LocalTimestamp();
+
+// Sign text: secret, app key name and value, every parameter's name and sign form in the given
+// order, secret. URL: gateway "?" every "name=value&" in the same order, then the sign pair.
+SignedRequest SignRequest(const RequestFrame &frame, const std::vector<RequestParam> &params);

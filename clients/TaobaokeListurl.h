@@ -1,0 +1,77 @@
+#pragma once
+
+#include "clients/ServiceClient.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+// Keyword affiliate link, service method "taobao.taobaoke.listurl.get".
+
+struct TaobaokeListurlConditions
+{
+    std::string q;
+    std::string v;
+    std::string nick;
+    std::string format;
+    std::string method;
+    std::string app_key;
+    std::string app_secret;
+    std::string sign_method;
+};
+
+// Answer field name; the result record holds the link.
+struct TaobaokeListurlInfo
+{
+    std::string keyword_click_url;
+};
+
+struct TaobaokeListurlName
+{
+    std::string q;
+    std::string v;
+    std::string nick;
+    std::string timestamp;
+    std::string gateway_url;
+    std::string sign;
+    std::string format;
+    std::string method;
+    std::string app_key;
+    std::string sign_method;
+};
+
+struct TaobaokeListurlXML
+{
+    std::string taobaoke_item;
+};
+
+struct TaobaokeListurlTraits
+{
+    using Conditions = TaobaokeListurlConditions;
+    using Info = TaobaokeListurlInfo;
+    using Name = TaobaokeListurlName;
+    using XML = TaobaokeListurlXML;
+    using Result = TaobaokeListurlInfo;
+
+    static constexpr std::chrono::milliseconds kReadTimeout{15000};
+    static constexpr std::string_view kFixedTimestamp{};
+    static constexpr bool kClearsResults = false;
+
+    static bool HasRequiredValues(const Conditions &conditions)
+    {
+        return !conditions.nick.empty() && !conditions.q.empty();
+    }
+
+    static void FillDefaults(Conditions &conditions, Info &info, Name &name, XML &xml);
+    static std::vector<RequestParam> Params(const Conditions &conditions,
+                                            const Info &info,
+                                            const Name &name,
+                                            const XML &xml,
+                                            std::string_view timestamp);
+    static const std::string &CheckElement(const XML &xml) { return xml.taobaoke_item; }
+    static void Parse(XmlNode root, const Info &info, const XML &xml, Result &result);
+};
+
+class TTaobaokeListurl : public TServiceClient<TaobaokeListurlTraits>
+{
+};

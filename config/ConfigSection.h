@@ -1,0 +1,32 @@
+#pragma once
+
+#include "clients/XmlDocument.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One row of a section table: an element path below a group element ("v", "buyer_credit/lever")
+// and the record field that receives its text.
+struct ConfigField
+{
+    std::string_view path;
+    std::string *target;
+};
+
+// A group element of a section ("cond", "back", "name", "xmlname") with its rows. A guarded group
+// is read only when the section holds it; an unguarded one is read in any case.
+struct ConfigGroup
+{
+    std::string_view element;
+    bool guarded;
+    std::vector<ConfigField> fields;
+};
+
+// Fills the fields of every group from the section element of that name below the document
+// element, in table order. Reading a missing element adds it, empty, to the document. A missing child reads as the empty text, which overwrites its field.
+// The first error ends the load quietly: fields written before it keep their new values, the
+// others keep theirs.
+void LoadSection(XmlDocument &document,
+                 std::string_view section,
+                 const std::vector<ConfigGroup> &groups) noexcept;

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "clients/HttpClient.h"
+#include "clients/TaobaoCats.h"
+#include "clients/TaobaoShop.h"
+#include "clients/TaobaoUsers.h"
+#include "clients/TaobaokeItem.h"
+#include "clients/TaobaokeListurl.h"
+#include "clients/TaobaokeShop.h"
+#include "clients/XmlDocument.h"
+
+#include <string>
+
+// The remote configuration: fetches the publisher's document once and fills each client's
+// records from the client's section on request.
+class TXMLData
+{
+public:
+    TXMLData();
+
+    // Fetches and parses the document at the URL, then reads api/app_key and api/app_sec.
+    // Returns 0 when the document cannot be fetched or parsed (both outputs unchanged) or when
+    // reading fails after the key was read (the key already set). A document without these
+    // elements gives empty texts and 1.
+    int LoadKeys(const std::string &url, std::string &appKey, std::string &appSecret);
+
+    void LoadTaobaokeItem(TaobaokeItemConditions &conditions,
+                          TaobaokeItemInfo &info,
+                          TaobaokeItemName &name,
+                          TaobaokeItemXML &xml);
+    void LoadTaobaoUsers(TaobaoUsersConditions &conditions,
+                         TaobaoUsersInfo &info,
+                         TaobaoUsersName &name,
+                         TaobaoUsersXML &xml);
+    void LoadTaobaoCats(TaobaoCatsConditions &conditions,
+                        TaobaoCatsInfo &info,
+                        TaobaoCatsName &name,
+                        TaobaoCatsXML &xml);
+    void LoadTaobaoShop(TaobaoShopConditions &conditions,
+                        TaobaoShopInfo &info,
+                        TaobaoShopName &name,
+                        TaobaoShopXML &xml);
+    void LoadTaobaokeShop(TaobaokeShopConditions &conditions,
+                          TaobaokeShopInfo &info,
+                          TaobaokeShopName &name,
+                          TaobaokeShopXML &xml);
+    void LoadTaobaokeListurl(TaobaokeListurlConditions &conditions,
+                             TaobaokeListurlInfo &info,
+                             TaobaokeListurlName &name,
+                             TaobaokeListurlXML &xml);
+
+    HttpClient &Http() { return m_http; }
+
+private:
+    HttpClient m_http;
+    XmlDocument m_document;
+};
