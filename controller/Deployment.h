@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+// The values a publisher deploys with, compiled into the program and handed to the main window's
+// logic as one struct (tests pass their own). The service clients' default gateway URL is the
+// one deployment value that is not here: the clients carry it themselves.
+struct Deployment
+{
+    std::string siteRoot;      // "http://.../", ends with "/"
+    std::string configPath;    // "taoke/<32 hex>/<32 hex>/api.php"
+    std::string affiliateNick; // the publisher's affiliate nick
+    std::string chatGroup;     // decimal number shown in the caption
+    std::string webAddress;    // the publisher's web site, shown under the category tree
+    std::string rankImageBase; // "http://.../newrank/", ends with "/"
+};
