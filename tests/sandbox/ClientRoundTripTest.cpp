@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -241,6 +242,40 @@ TEST(ClientRoundTripRecordsTest, EveryRequestIsRecordedWithItsDecodedParameters)
     EXPECT_EQ(requests[0].status, 200);
     sandbox.ClearRequests();
     EXPECT_TRUE(sandbox.Requests().empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(TestersConfigurationTest, IsServedWithThePlaceholdersFilled)
+{
+    const std::string path = testing::TempDir() + "velmora-sandbox-config.xml";
+    {
+        std::ofstream file(path);
+        file << "<?xml version=\"1.0\" encoding=\"utf-8\"?><c><api><app_key>@APP_KEY@</app_key>"
+                "<app_sec>@APP_SECRET@</app_sec></api><TaobaoCats><name><http>@GATEWAY_URL@</http>"
+                "<parent_cid>parent</parent_cid></name></TaobaoCats></c>";
+    }
+    SandboxOptions options = QuietOptions();
+    options.configDocumentFile = path;
+    SandboxServer sandbox(options);
+    TXMLData config;
+    std::string key;
+    std::string secret;
+    ASSERT_EQ(config.LoadKeys(sandbox.ConfigUrl(), key, secret), 1);
+    EXPECT_EQ(key, sandbox.AppKey());
+    EXPECT_EQ(secret, sandbox.AppSecret());
+    TaobaoCatsConditions conditions;
+    TaobaoCatsInfo info;
+    TaobaoCatsName name;
+    TaobaoCatsXML xml;
+    config.LoadTaobaoCats(conditions, info, name, xml);
+    EXPECT_EQ(name.gateway_url, sandbox.GatewayUrl());
+    EXPECT_EQ(name.parent_cid, "parent");
+
+    options.configDocumentFile = path + ".missing";
+    EXPECT_THROW(SandboxServer{options}, std::runtime_error);
 }
 
 } // namespace
