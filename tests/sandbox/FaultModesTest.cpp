@@ -121,6 +121,18 @@ INSTANTIATE_TEST_SUITE_P(Faults,
                              return std::string(caseInfo.param.name);
                          });
 
+TEST_F(FaultModesTest, AddedLatencyHoldsBackEveryMethod)
+{
+    Switch([](SandboxFaults &f) { f.addedLatency = std::chrono::milliseconds(2000); });
+    EXPECT_EQ(QueryItems(std::chrono::milliseconds(300)), 0);
+    ClientRecords records = RecordsFor(m_sandbox);
+    TTaobaoCats cats;
+    cats.Http().SetReadTimeout(std::chrono::milliseconds(300));
+    const ATaobaoCatsInfo *rows = nullptr;
+    EXPECT_EQ(cats.Query(records.catsConditions, {}, records.catsName, {}, rows), 0);
+    EXPECT_EQ(RawGet(m_sandbox, "/newrank/b_red_1.gif").status, 200) << "images are not held back";
+}
+
 TEST_F(FaultModesTest, Http500AnswersStatus500)
 {
     Switch([](SandboxFaults &f) { f.http500.insert(kItems); });
