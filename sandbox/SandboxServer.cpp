@@ -1,18 +1,13 @@
 #include "sandbox/SandboxServer.h"
 
 #include "sandbox/Catalogue.h"
-#include "sandbox/ConfigDocument.h"
 #include "sandbox/Gateway.h"
-#include "sandbox/ImageStore.h"
-#include "sandbox/Links.h"
-#include "sandbox/Pages.h"
 #include "sandbox/QueryString.h"
+#include "sandbox/SiteContent.h"
 
 #include <httplib.h>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -29,9 +24,6 @@ namespace {
 
 constexpr std::string_view kConfigPath = VELMORA_CONFIG_PATH;
 constexpr std::string_view kGatewayPath = "/router/rest";
-constexpr std::string_view kBadgePrefix = "/newrank/";
-constexpr std::string_view kPicturePrefix = "/pic/";
-constexpr std::string_view kShopPicturePrefix = "shop";
 constexpr std::size_t kWorkerThreads = 32;
 constexpr std::size_t kStreamChunk = 64 * 1024;
 constexpr std::chrono::seconds kStartTimeout{5};
@@ -59,16 +51,6 @@ std::string ReadFile(const std::string &path)
     return text.str();
 }
 
-std::optional<long long> Id(std::string_view digits)
-{
-    long long id = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return id;
-}
-
 std::map<std::string, std::string> FirstValues(const QueryParams &params)
 {
     std::map<std::string, std::string> values;
@@ -76,12 +58,6 @@ std::map<std::string, std::string> FirstValues(const QueryParams &params)
         values.emplace(name, value);
     }
     return values;
-}
-
-void NotFound(httplib::Response &response)
-{
-    response.status = 404;
-    response.set_content("Not Found\n", "text/plain;charset=UTF-8");
 }
 
 } // namespace
@@ -95,12 +71,6 @@ struct SandboxServer::Impl
     std::string
     Route(const std::string &path, const QueryParams &params, httplib::Response &response);
     std::string ServeGateway(const QueryParams &params, httplib::Response &response);
-    std::string ServeConfig(httplib::Response &response) const;
-    std::string ServeBadge(std::string_view name, httplib::Response &response) const;
-    std::string ServePicture(std::string_view name, httplib::Response &response);
-    std::string ServePage(const std::string &path,
-                          const QueryParams &params,
-                          httplib::Response &response) const;
     void Stream(GatewayReply reply, httplib::Response &response);
     bool WaitUnlessStopping(std::chrono::milliseconds wait);
     bool Stopping();
@@ -113,18 +83,15 @@ struct SandboxServer::Impl
              const std::string &outcome,
              std::chrono::steady_clock::duration elapsed) const;
 
-    ConfigValues Values() const { return {options.appKey, appSecret, siteRoot + "router/rest"}; }
-
     SandboxOptions options;
     std::string appSecret;
     std::string configFileText;
     Catalogue catalogue;
-    ImageStore images;
     Gateway gateway;
     httplib::Server server;
     int port = 0;
     std::string siteRoot;
-    std::optional<Pages> pages;
+    std::optional<SiteContent> site; // made once the port is known
 
     mutable std::mutex faultsMutex;
     SandboxFaults faults;
@@ -162,7 +129,11 @@ SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
                                  + std::to_string(options.port));
     }
     siteRoot = "http://" + options.host + ":" + std::to_string(port) + "/";
-    pages.emplace(catalogue, siteRoot, std::string(kConfigPath));
+    site.emplace(catalogue,
+                 ConfigValues{options.appKey, appSecret, siteRoot + "router/rest"},
+                 siteRoot,
+                 std::string(kConfigPath),
+                 configFileText);
 
     // The socket listens already; wait until the accept loop runs, so that stop() reaches it.
     listener = std::thread([this] { server.listen_after_bind(); });
@@ -211,16 +182,10 @@ std::string SandboxServer::Impl::Route(const std::string &path,
     if (path == kGatewayPath) {
         return ServeGateway(params, response);
     }
-    if (path.size() == kConfigPath.size() + 1 && path.ends_with(kConfigPath)) {
-        return ServeConfig(response);
-    }
-    if (path.starts_with(kBadgePrefix)) {
-        return ServeBadge(std::string_view(path).substr(kBadgePrefix.size()), response);
-    }
-    if (path.starts_with(kPicturePrefix)) {
-        return ServePicture(std::string_view(path).substr(kPicturePrefix.size()), response);
-    }
-    return ServePage(path, params, response);
+    SiteAnswer answer = site->Answer(path, params, Faults().config);
+    response.status = answer.status;
+    response.set_content(answer.body, answer.contentType);
+    return answer.outcome;
 }
 
 std::string SandboxServer::Impl::ServeGateway(const QueryParams &params,
@@ -269,91 +234,6 @@ void SandboxServer::Impl::Stream(GatewayReply reply, httplib::Response &response
                 chunk.resize(end - offset, ' ');
                 return sink.write(chunk.data(), chunk.size());
             });
-}
-
-std::string SandboxServer::Impl::ServeConfig(httplib::Response &response) const
-{
-    switch (Faults().config) {
-    case SandboxFaults::Config::Missing:
-        NotFound(response);
-        return "fault config-missing";
-    case SandboxFaults::Config::Partial:
-        response.status = 200;
-        response.set_content(PartialConfigDocument(Values()), "text/xml;charset=UTF-8");
-        return "fault config-partial";
-    case SandboxFaults::Config::Normal:
-        break;
-    }
-    response.status = 200;
-    const std::string document = options.configDocumentFile.empty()
-            ? FullConfigDocument(Values())
-            : FillConfigPlaceholders(configFileText, Values());
-    response.set_content(document, "text/xml;charset=UTF-8");
-    return "ok";
-}
-
-std::string SandboxServer::Impl::ServeBadge(std::string_view name,
-                                            httplib::Response &response) const
-{
-    const std::string *badge = images.Badge(name);
-    if (!badge) {
-        NotFound(response);
-        return "not found";
-    }
-    response.status = 200;
-    response.set_content(*badge, "image/gif");
-    return "ok";
-}
-
-// "<iid>.jpg", "<iid>.jpg_160x160.jpg" and "shop<sid>.jpg" of the catalogue.
-std::string SandboxServer::Impl::ServePicture(std::string_view name, httplib::Response &response)
-{
-    if (name.ends_with(kPictureSuffix)) {
-        name.remove_suffix(kPictureSuffix.size());
-    }
-    std::optional<long long> id;
-    if (name.ends_with(".jpg")) {
-        name.remove_suffix(4);
-        if (name.starts_with(kShopPicturePrefix)) {
-            id = Id(name.substr(kShopPicturePrefix.size()));
-            id = id && catalogue.FindSellerBySid(*id) ? id : std::nullopt;
-        } else {
-            id = Id(name);
-            id = id && catalogue.FindItem(*id) ? id : std::nullopt;
-        }
-    }
-    if (!id) {
-        NotFound(response);
-        return "not found";
-    }
-    response.status = 200;
-    response.set_content(images.Picture(*id), "image/jpeg");
-    return "ok";
-}
-
-std::string SandboxServer::Impl::ServePage(const std::string &path,
-                                           const QueryParams &params,
-                                           httplib::Response &response) const
-{
-    std::optional<std::string> page;
-    if (path == "/") {
-        page = pages->HomeHtml();
-    } else if (path == "/item") {
-        const auto iid = Id(ParamValue(params, "id"));
-        page = iid ? pages->ItemHtml(*iid) : std::nullopt;
-    } else if (path == "/shop") {
-        const auto sid = Id(ParamValue(params, "sid"));
-        page = sid ? pages->ShopHtml(*sid) : std::nullopt;
-    } else if (path == "/search") {
-        page = pages->SearchHtml(ParamValue(params, "q"));
-    }
-    if (!page) {
-        NotFound(response);
-        return "not found";
-    }
-    response.status = 200;
-    response.set_content(*page, "text/html;charset=UTF-8");
-    return "ok";
 }
 
 bool SandboxServer::Impl::WaitUnlessStopping(std::chrono::milliseconds wait)
