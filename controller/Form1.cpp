@@ -18,6 +18,12 @@ namespace {
 constexpr std::size_t kTopLevelRows = 64;
 constexpr std::size_t kChildRows = 60;
 
+bool SameShopLink(const TaobaokeShopInfo &a, const TaobaokeShopInfo &b)
+{
+    return a.user_id == b.user_id && a.click_url == b.click_url && a.shop_title == b.shop_title
+            && a.commission_rate == b.commission_rate;
+}
+
 } // namespace
 
 TForm1::TForm1(MainWindowView &view, Deployment deployment)
@@ -326,10 +332,19 @@ void TForm1::OpenShop(const std::string &nick)
     linkConditions.nick = m_deployment.affiliateNick;
     linkConditions.sids = shop->sid;
     XMLData1.LoadTaobaokeShop(linkConditions, linkInfo, linkName, linkXml);
+    // The link client never empties its rows: an answer without shops leaves row 0 holding the
+    // shop of an earlier call, which must not open for this seller.
+    const TaobaokeShopInfo before = TaobaokeShop1.Results()[0];
     const ATaobaokeShopInfo *links = nullptr;
-    if (TaobaokeShop1.Query(linkConditions, linkInfo, linkName, linkXml, links) == 1 && links) {
-        OpenWebAddress((*links)[0].click_url);
+    if (TaobaokeShop1.Query(linkConditions, linkInfo, linkName, linkXml, links) != 1 || !links) {
+        return;
     }
+    const TaobaokeShopInfo &link = (*links)[0];
+    if (SameShopLink(link, before) && m_linkedShopSid != shop->sid) {
+        return;
+    }
+    m_linkedShopSid = shop->sid;
+    OpenWebAddress(link.click_url);
 }
 
 void TForm1::Button2Click()

@@ -114,6 +114,8 @@ private:
     std::int32_t PageNo = 1;
     PInfo Results;
     std::string CategoryId;
+    // The shop whose link row 0 of TaobaokeShop1 holds.
+    std::string m_linkedShopSid;
 
     // 1 from the worker's creation (main thread) until its last step (worker thread).
     std::atomic<int> Searching{0};
