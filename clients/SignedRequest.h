@@ -12,10 +12,12 @@ enum class ValueKind {
     Fields,    // the joined answer field names: like Plain
 };
 
+// One parameter after the leading app_key pair. The name points into the client's records; the
+// value is owned, since some values (the fields list) are made while the request is built.
 struct RequestParam
 {
     std::string_view name;
-    std::string_view value;
+    std::string value;
     ValueKind kind;
 };
 
