@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 
-std::string EscapeHtml(std::string_view text)
+std::string HtmlEscape(std::string_view text)
 {
     std::string escaped;
     escaped.reserve(text.size());
@@ -53,16 +53,16 @@ std::string FormatTemplate(std::string_view pattern, std::initializer_list<std::
 
 std::string BuildItemBlock(const Info &row)
 {
-    const std::string clickUrl = EscapeHtml(row.click_url);
-    const std::string title = EscapeHtml(row.title);
-    const std::string nick = EscapeHtml(row.nick);
+    const std::string clickUrl = HtmlEscape(row.click_url);
+    const std::string title = HtmlEscape(row.title);
+    const std::string nick = HtmlEscape(row.nick);
     std::string block =
-            FormatTemplate(kItemBlockTemplates[0], {clickUrl, title, EscapeHtml(row.pic_url)});
+            FormatTemplate(kItemBlockTemplates[0], {clickUrl, title, HtmlEscape(row.pic_url)});
     block += FormatTemplate(kItemBlockTemplates[1], {clickUrl, title, title});
-    block += FormatTemplate(kItemBlockTemplates[2], {EscapeHtml(row.price)});
-    block += FormatTemplate(kItemBlockTemplates[3], {PercentEncodeAll(row.nick), nick});
-    block += FormatTemplate(kItemBlockTemplates[4], {EscapeHtml(row.location)});
-    block += FormatTemplate(kItemBlockTemplates[5], {EscapeHtml(row.credit_pic_url)});
+    block += FormatTemplate(kItemBlockTemplates[2], {HtmlEscape(row.price)});
+    block += FormatTemplate(kItemBlockTemplates[3], {PercentEncodeEveryByte(row.nick), nick});
+    block += FormatTemplate(kItemBlockTemplates[4], {HtmlEscape(row.location)});
+    block += FormatTemplate(kItemBlockTemplates[5], {HtmlEscape(row.credit_pic_url)});
     return block;
 }
 

@@ -37,7 +37,7 @@ inline constexpr std::string_view PagerLinks =
 inline constexpr std::string_view PageTail = "</div></body>";
 
 // Escapes & < > " ' so that a value shows as text and cannot leave an attribute.
-std::string EscapeHtml(std::string_view text);
+std::string HtmlEscape(std::string_view text);
 
 // Replaces each "%s" of the template, in order, with the next value, unchanged.
 std::string FormatTemplate(std::string_view pattern,

@@ -18,7 +18,7 @@ int HexValue(char digit)
 
 } // namespace
 
-std::string PercentEncodeAll(std::string_view bytes)
+std::string PercentEncodeEveryByte(std::string_view bytes)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string encoded;
@@ -32,7 +32,7 @@ std::string PercentEncodeAll(std::string_view bytes)
     return encoded;
 }
 
-std::string PercentDecode(std::string_view text)
+std::string DecodePercentEscapes(std::string_view text)
 {
     std::string decoded;
     decoded.reserve(text.size());
@@ -51,7 +51,7 @@ std::string PercentDecode(std::string_view text)
 std::string MakeSellerLink(std::string_view nick)
 {
     std::string link(kSellerLinkPrefix);
-    link += PercentEncodeAll(nick);
+    link += PercentEncodeEveryByte(nick);
     return link;
 }
 
@@ -60,5 +60,5 @@ std::optional<std::string> SellerNickFromLink(std::string_view address)
     if (!address.starts_with(kSellerLinkPrefix)) {
         return std::nullopt;
     }
-    return PercentDecode(address.substr(kSellerLinkPrefix.size()));
+    return DecodePercentEscapes(address.substr(kSellerLinkPrefix.size()));
 }

@@ -10,11 +10,11 @@
 inline constexpr std::string_view kSellerLinkPrefix = "http://velmora-seller/?nick=";
 
 // Every byte as %XX with upper-case hex digits.
-std::string PercentEncodeAll(std::string_view bytes);
+std::string PercentEncodeEveryByte(std::string_view bytes);
 
 // Decodes %XX escapes (either case of hex digit); every other character, and a "%" that does
 // not start an escape, is kept as it is.
-std::string PercentDecode(std::string_view text);
+std::string DecodePercentEscapes(std::string_view text);
 
 std::string MakeSellerLink(std::string_view nick);
 

@@ -104,6 +104,9 @@ TEST_F(Form1OfflineTest, StartsWithTheDesignTimeTreeAndOneFailureMessage)
     EXPECT_EQ(view.treeFocusCount, 1);
     EXPECT_TRUE(view.openedUrls.empty());
 
+    form->TreeView1Expanding(view.TopNodes()[1]); // a design-time node has nothing to load
+    EXPECT_TRUE(view.Children(view.TopNodes()[1]).empty());
+
     form->FormClose();
     EXPECT_EQ(view.blankCount, 2);
 }

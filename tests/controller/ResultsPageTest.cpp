@@ -128,9 +128,9 @@ TEST(ResultsPageTest, AtMostFortyBlocksAndThePagerAlways)
 
 TEST(ResultsPageTest, EscapesTheFiveSpecialCharacters)
 {
-    EXPECT_EQ(EscapeHtml("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&#39;f");
-    EXPECT_EQ(EscapeHtml("价格 100%"), "价格 100%");
-    EXPECT_EQ(EscapeHtml(""), "");
+    EXPECT_EQ(HtmlEscape("a&b<c>d\"e'f"), "a&amp;b&lt;c&gt;d&quot;e&#39;f");
+    EXPECT_EQ(HtmlEscape("价格 100%"), "价格 100%");
+    EXPECT_EQ(HtmlEscape(""), "");
 }
 
 } // namespace
