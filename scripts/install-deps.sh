@@ -9,7 +9,7 @@ packages=(
     # core libraries
     libcurl4-openssl-dev libxml2-dev libssl-dev
     # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    googletest libgtest-dev libgmock-dev libbenchmark-dev hyperfine
     # the sandbox marketplace
     libcpp-httplib-dev libgd-dev
     # the window

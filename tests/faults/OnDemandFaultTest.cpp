@@ -1,0 +1,178 @@
+// The calls the window makes on the main thread against every fault: a category expansion, a
+// seller link (shop lookup, then shop link) and the keyword link. A failure shows nothing and
+// changes nothing; the window never hangs and never shows a message of its own for them.
+
+#include "controller/SellerLink.h"
+#include "sandbox/Catalogue.h"
+#include "sandbox/GatewayError.h"
+#include "tests/faults/FaultFixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Command {
+    Expand,      // expands a fetched top-level category
+    SellerLink,  // follows the seller link of a hostile seller
+    KeywordLink, // "淘宝搜索" with a keyword
+};
+
+struct OnDemandFault
+{
+    std::string name;
+    Command command;
+    std::function<void(SandboxFaults &)> fault;
+    bool succeeds; // the command does what it does without the fault
+};
+
+void PrintTo(const OnDemandFault &fault, std::ostream *out)
+{
+    *out << fault.name;
+}
+
+struct FaultKind
+{
+    const char *name;
+    std::function<void(SandboxFaults &, const std::string &method)> fault;
+    bool succeeds;
+};
+
+const std::vector<FaultKind> &FaultKinds()
+{
+    static const std::vector<FaultKind> kinds{
+            {"Http500", [](SandboxFaults &f, const std::string &m) { f.http500 = {m}; }, false},
+            {"Truncated",
+             [](SandboxFaults &f, const std::string &m) { f.truncatedBody = {m}; },
+             false},
+            {"NotXml", [](SandboxFaults &f, const std::string &m) { f.notXml = {m}; }, false},
+            {"Error",
+             [](SandboxFaults &f, const std::string &m) {
+                 f.errorAnswer[m] = GatewayCode::kRemoteServiceError;
+             },
+             false},
+            {"ChildInField",
+             [](SandboxFaults &f, const std::string &m) { f.childInField = {m}; },
+             false},
+            {"MalformedUtf8",
+             [](SandboxFaults &f, const std::string &m) { f.malformedUtf8 = {m}; },
+             false},
+            {"Of50MB",
+             [](SandboxFaults &f, const std::string &m) { f.answerSize[m] = 50'000'000; },
+             false},
+            {"Overflowing",
+             [](SandboxFaults &f, const std::string &m) { f.overflowRows = {m}; },
+             true},
+            {"InGbk", [](SandboxFaults &f, const std::string &m) { f.gbkAnswer = {m}; }, true},
+    };
+    return kinds;
+}
+
+std::vector<OnDemandFault> Cases()
+{
+    struct Target
+    {
+        const char *name;
+        Command command;
+        const char *method;
+    };
+
+    std::vector<OnDemandFault> cases;
+    for (const Target target : {Target{"Expand", Command::Expand, kCategories},
+                                Target{"ShopLookup", Command::SellerLink, kShopLookup},
+                                Target{"ShopLink", Command::SellerLink, kShopLink},
+                                Target{"KeywordLink", Command::KeywordLink, kKeywordLink}}) {
+        for (const FaultKind &kind : FaultKinds()) {
+            const std::string method = target.method;
+            const auto fault = kind.fault;
+            cases.push_back({std::string(target.name) + kind.name,
+                             target.command,
+                             [fault, method](SandboxFaults &f) { fault(f, method); },
+                             kind.succeeds});
+        }
+    }
+    return cases;
+}
+
+// A top-level category with more sub-categories than a node shows (60).
+constexpr std::int64_t kCrowdedCategory = 21;
+constexpr const char *kHostileNick = "\"><img src=x onerror=alert(1)>";
+
+class OnDemandFaultTest : public FaultFixture, public testing::WithParamInterface<OnDemandFault>
+{
+protected:
+    TreeNode TopNodeWithId(std::int64_t id) const
+    {
+        for (const TreeNode node : view.TopNodes()) {
+            if (view.NodeId(node) == id) {
+                return node;
+            }
+        }
+        return {};
+    }
+};
+
+TEST_P(OnDemandFaultTest, AFailureShowsNothingAndChangesNothing)
+{
+    StartAndSearch();
+    const std::size_t pages = view.pages.size();
+    const TreeNode node = TopNodeWithId(kCrowdedCategory);
+    ASSERT_TRUE(node);
+    SandboxFaults faults;
+    GetParam().fault(faults);
+    SetFaults(faults);
+
+    switch (GetParam().command) {
+    case Command::Expand: {
+        form->TreeView1Expanding(node);
+        const std::size_t shown = view.Children(node).size();
+        if (GetParam().succeeds) {
+            EXPECT_EQ(shown, 60u);
+        } else {
+            EXPECT_EQ(shown, 0u) << "a failed load leaves the node without children";
+        }
+        form->TreeView1Expanding(node);
+        EXPECT_EQ(RequestsOf(kCategories).size(), 2u) << "start-up and one expansion";
+        break;
+    }
+    case Command::SellerLink: {
+        bool cancel = false;
+        form->WebBrowser1BeforeNavigate2(MakeSellerLink(kHostileNick), cancel);
+        EXPECT_TRUE(cancel);
+        ASSERT_EQ(RequestsOf(kShopLookup).size(), 1u);
+        EXPECT_EQ(RequestsOf(kShopLookup)[0].params.at("nick"), kHostileNick);
+        if (GetParam().succeeds) {
+            ASSERT_EQ(view.openedUrls.size(), 1u);
+            EXPECT_TRUE(view.openedUrls[0].starts_with(sandbox->SiteRoot()));
+        } else {
+            EXPECT_TRUE(view.openedUrls.empty());
+        }
+        break;
+    }
+    case Command::KeywordLink:
+        view.keyword = "<script>连衣裙";
+        form->Button2Click();
+        ASSERT_EQ(RequestsOf(kKeywordLink).size(), 1u);
+        if (GetParam().succeeds) {
+            ASSERT_EQ(view.openedUrls.size(), 1u);
+            EXPECT_TRUE(view.openedUrls[0].starts_with(sandbox->SiteRoot()));
+        } else {
+            EXPECT_TRUE(view.openedUrls.empty());
+        }
+        break;
+    }
+    ExpectWindowGivenBack();
+    ExpectFailureMessages(0);
+    EXPECT_EQ(view.pages.size(), pages) << "the page stays";
+    for (const std::string &url : view.openedUrls) {
+        EXPECT_TRUE(url.starts_with("http://") || url.starts_with("https://")) << url;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands,
+                         OnDemandFaultTest,
+                         testing::ValuesIn(Cases()),
+                         [](const auto &caseInfo) { return caseInfo.param.name; });
+
+} // namespace

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The values of one item block as they stand in a results page (escaped), in the order of the
+// block templates' placeholders.
+struct ShownBlock
+{
+    std::string clickUrl;
+    std::string title;
+    std::string picUrl;
+    std::string price;
+    std::string sellerLinkNick; // the nick as the seller link carries it, percent-encoded
+    std::string nick;
+    std::string location;
+    std::string badge;
+
+    friend bool operator==(const ShownBlock &, const ShownBlock &) = default;
+};
+
+// Reads a page as the templates build it: PageHead, item blocks, PagerLinks and PageTail, or the
+// empty page of a running search. Nothing when the page has any other shape, which is what a
+// value that escaped its place would give.
+std::optional<std::vector<ShownBlock>> ReadResultsPage(const std::string &page);
+
+// Succeeds when the page is valid UTF-8, has the templates' shape, and no value in it carries
+// markup: no < > " ' at all, every & starts one of the escapes that HtmlEscape writes, and the
+// seller link's value is nothing but %XX escapes.
+testing::AssertionResult HasOnlyTemplateMarkup(const std::string &page);

@@ -1,0 +1,292 @@
+// A search run against every fault the gateway can show it: the item search and the seller
+// lookup answer wrongly, too much, too late or not at all.
+
+#include "controller/ResultsPage.h"
+#include "sandbox/GatewayError.h"
+#include "tests/faults/FaultFixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+enum class SearchOutcome {
+    Fails,              // the failure message once; the empty page of the run stays
+    SamePage,           // the page the search gives without the fault
+    PageWithoutSellers, // the same items, each with an empty location and badge
+};
+
+struct SearchFault
+{
+    const char *name;
+    std::function<void(SandboxFaults &)> fault;
+    SearchOutcome outcome;
+};
+
+void PrintTo(const SearchFault &fault, std::ostream *out)
+{
+    *out << fault.name;
+}
+
+// Far larger than any answer the clients take (8 MiB): it must be refused, not held.
+constexpr std::size_t kHugeAnswer = 50'000'000;
+// What the process may grow by while it refuses that answer: well below the answer itself.
+constexpr long kMemoryGrowthLimit = 25'000'000;
+
+std::function<void(SandboxFaults &)> ErrorAnswer(const char *method, int code)
+{
+    return [=](SandboxFaults &f) {
+        f.errorAnswer[method] = code;
+    };
+}
+
+std::vector<SearchFault> ItemSearchFaults()
+{
+    std::vector<SearchFault> faults{
+            {"ItemsHttp500",
+             [](SandboxFaults &f) { f.http500 = {kItemSearch}; },
+             SearchOutcome::Fails},
+            {"ItemsTruncated",
+             [](SandboxFaults &f) { f.truncatedBody = {kItemSearch}; },
+             SearchOutcome::Fails},
+            {"ItemsNotXml",
+             [](SandboxFaults &f) { f.notXml = {kItemSearch}; },
+             SearchOutcome::Fails},
+            {"ItemsChildInField",
+             [](SandboxFaults &f) { f.childInField = {kItemSearch}; },
+             SearchOutcome::Fails},
+            {"ItemsMalformedUtf8",
+             [](SandboxFaults &f) { f.malformedUtf8 = {kItemSearch}; },
+             SearchOutcome::Fails},
+            {"ItemsOf50MB",
+             [](SandboxFaults &f) { f.answerSize[kItemSearch] = kHugeAnswer; },
+             SearchOutcome::Fails},
+            {"ItemsOverflowing",
+             [](SandboxFaults &f) { f.overflowRows = {kItemSearch}; },
+             SearchOutcome::SamePage},
+            {"ItemsInGbk",
+             [](SandboxFaults &f) { f.gbkAnswer = {kItemSearch}; },
+             SearchOutcome::SamePage},
+            {"ItemsSlowWithinTheTimeOut",
+             [](SandboxFaults &f) { f.delayBeforeAnswer[kItemSearch] = 1500ms; },
+             SearchOutcome::SamePage},
+    };
+
+    struct Code
+    {
+        const char *name;
+        int code;
+    };
+
+    for (const Code code : {Code{"ItemsErrorMissingMethod", GatewayCode::kMissingMethod},
+                            Code{"ItemsErrorInvalidMethod", GatewayCode::kInvalidMethod},
+                            Code{"ItemsErrorInvalidSignature", GatewayCode::kInvalidSignature},
+                            Code{"ItemsErrorMissingAppKey", GatewayCode::kMissingAppKey},
+                            Code{"ItemsErrorInvalidAppKey", GatewayCode::kInvalidAppKey},
+                            Code{"ItemsErrorInvalidTimestamp", GatewayCode::kInvalidTimestamp},
+                            Code{"ItemsErrorMissingArguments", GatewayCode::kMissingArguments},
+                            Code{"ItemsErrorInvalidArguments", GatewayCode::kInvalidArguments},
+                            Code{"ItemsErrorRemoteService", GatewayCode::kRemoteServiceError}}) {
+        faults.push_back({code.name, ErrorAnswer(kItemSearch, code.code), SearchOutcome::Fails});
+    }
+    return faults;
+}
+
+std::vector<SearchFault> SellerLookupFaults()
+{
+    return {
+            {"UsersHttp500",
+             [](SandboxFaults &f) { f.http500 = {kUserLookup}; },
+             SearchOutcome::PageWithoutSellers},
+            {"UsersTruncated",
+             [](SandboxFaults &f) { f.truncatedBody = {kUserLookup}; },
+             SearchOutcome::PageWithoutSellers},
+            {"UsersNotXml",
+             [](SandboxFaults &f) { f.notXml = {kUserLookup}; },
+             SearchOutcome::PageWithoutSellers},
+            {"UsersErrorInvalidSignature",
+             ErrorAnswer(kUserLookup, GatewayCode::kInvalidSignature),
+             SearchOutcome::PageWithoutSellers},
+            {"UsersErrorRemoteService",
+             ErrorAnswer(kUserLookup, GatewayCode::kRemoteServiceError),
+             SearchOutcome::PageWithoutSellers},
+            {"UsersChildInField",
+             [](SandboxFaults &f) { f.childInField = {kUserLookup}; },
+             SearchOutcome::PageWithoutSellers},
+            {"UsersMalformedUtf8",
+             [](SandboxFaults &f) { f.malformedUtf8 = {kUserLookup}; },
+             SearchOutcome::PageWithoutSellers},
+            {"UsersOf50MB",
+             [](SandboxFaults &f) { f.answerSize[kUserLookup] = kHugeAnswer; },
+             SearchOutcome::PageWithoutSellers},
+            {"UsersOverflowing",
+             [](SandboxFaults &f) { f.overflowRows = {kUserLookup}; },
+             SearchOutcome::SamePage},
+            {"UsersInGbk",
+             [](SandboxFaults &f) { f.gbkAnswer = {kUserLookup}; },
+             SearchOutcome::SamePage},
+    };
+}
+
+std::vector<ShownBlock> WithoutSellers(std::vector<ShownBlock> blocks)
+{
+    for (ShownBlock &block : blocks) {
+        block.location.clear();
+        block.badge.clear();
+    }
+    return blocks;
+}
+
+class SearchFaultTest : public FaultFixture, public testing::WithParamInterface<SearchFault>
+{};
+
+// The first search runs without faults and gives the page to compare with; the fault is then
+// switched on and the same search runs again from the search button.
+TEST_P(SearchFaultTest, TheRunEndsAsPromisedAndGivesTheWindowBack)
+{
+    StartAndSearch();
+    ASSERT_EQ(view.pages.size(), 2u);
+    const std::string clean = view.pages[1];
+    const auto cleanBlocks = ReadResultsPage(clean);
+    ASSERT_TRUE(cleanBlocks);
+    ASSERT_EQ(cleanBlocks->size(), 40u);
+    for (const ShownBlock &block : *cleanBlocks) {
+        ASSERT_FALSE(block.location.empty());
+        ASSERT_FALSE(block.badge.empty());
+    }
+
+    SandboxFaults faults;
+    GetParam().fault(faults);
+    SetFaults(faults);
+    const std::size_t pagesBefore = view.pages.size();
+    const long peakBefore = PeakResidentBytes();
+    form->Button1Click();
+    EXPECT_FALSE(view.controlsEnabled);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_LT(PeakResidentBytes() - peakBefore, kMemoryGrowthLimit);
+    ExpectWindowGivenBack();
+    EXPECT_EQ(RequestsOf(kItemSearch).size(), 2u) << "one item request a run, never retried";
+
+    switch (GetParam().outcome) {
+    case SearchOutcome::Fails:
+        ExpectFailureMessages(1);
+        ASSERT_EQ(view.pages.size(), pagesBefore + 1);
+        EXPECT_EQ(view.pages.back(), EmptyResultsPage());
+        EXPECT_EQ(RequestsOf(kUserLookup).size(), 1u) << "no seller lookup after a failure";
+        break;
+    case SearchOutcome::SamePage:
+        ExpectFailureMessages(0);
+        ASSERT_EQ(view.pages.size(), pagesBefore + 2);
+        EXPECT_EQ(view.pages.back(), clean);
+        break;
+    case SearchOutcome::PageWithoutSellers:
+        ExpectFailureMessages(0);
+        ASSERT_EQ(view.pages.size(), pagesBefore + 2);
+        EXPECT_EQ(ReadResultsPage(view.pages.back()), WithoutSellers(*cleanBlocks));
+        EXPECT_EQ(RequestsOf(kUserLookup).size(), 2u);
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ItemSearch,
+                         SearchFaultTest,
+                         testing::ValuesIn(ItemSearchFaults()),
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(SellerLookup,
+                         SearchFaultTest,
+                         testing::ValuesIn(SellerLookupFaults()),
+                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+
+class GatewayFaultTest : public FaultFixture
+{};
+
+// Hostile sellers lead the page: their nicks, locations and titles show as text, escaped.
+TEST_F(GatewayFaultTest, HostileSellersShowOnlyEscaped)
+{
+    StartAndSearch();
+    ASSERT_EQ(view.pages.size(), 2u);
+    const std::string &page = view.pages[1];
+    for (const char *raw : {"<script>", "<img src=x", "onerror=alert(1)>"}) {
+        EXPECT_EQ(page.find(raw), std::string::npos) << raw;
+    }
+    const auto blocks = ReadResultsPage(page);
+    ASSERT_TRUE(blocks);
+    std::vector<std::string> nicks;
+    std::vector<std::string> locations;
+    for (const ShownBlock &block : *blocks) {
+        nicks.push_back(block.nick);
+        locations.push_back(block.location);
+    }
+    for (const char *escaped : {"&lt;script&gt;alert(1)&lt;/script&gt;",
+                                "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;",
+                                "a/b&amp;c?d#e%f"}) {
+        EXPECT_NE(std::find(nicks.begin(), nicks.end(), escaped), nicks.end()) << escaped;
+    }
+    EXPECT_NE(std::find(locations.begin(),
+                        locations.end(),
+                        "浙江&lt;script&gt;alert(1)&lt;/script&gt;"),
+              locations.end());
+    EXPECT_NE(std::find(locations.begin(),
+                        locations.end(),
+                        "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;杭州"),
+              locations.end());
+}
+
+// The gateway goes away after start-up: the next search fails at once and the link commands
+// open nothing.
+TEST_F(GatewayFaultTest, AGatewayThatRefusesConnectionsFailsTheSearchOnly)
+{
+    StartAndSearch();
+    const std::string sellerLink = "http://velmora-seller/?nick=%E5%BC%A0%E4%B8%89";
+    sandbox.reset();
+
+    form->Button1Click();
+    ASSERT_TRUE(WaitIdle());
+    ExpectWindowGivenBack();
+    ExpectFailureMessages(1);
+    EXPECT_EQ(view.pages.back(), EmptyResultsPage());
+
+    bool cancel = false;
+    form->WebBrowser1BeforeNavigate2(sellerLink, cancel);
+    EXPECT_TRUE(cancel);
+    view.keyword = "连衣裙";
+    form->Button2Click();
+    EXPECT_TRUE(view.openedUrls.empty());
+    ExpectFailureMessages(1);
+}
+
+// The gateway takes the request and never answers: the read time-out ends the run, the
+// window is given back and the failure message shows once. This waits the real 15 s.
+TEST_F(GatewayFaultTest, AStalledGatewayEndsTheRunByTheReadTimeOut)
+{
+    StartAndSearch();
+    SandboxFaults faults;
+    faults.delayBeforeAnswer[kItemSearch] = std::chrono::minutes(3);
+    SetFaults(faults);
+
+    form->Button1Click();
+    ASSERT_TRUE(view.PumpUntil([this] { return RequestsOf(kItemSearch).size() == 2; }));
+    EXPECT_TRUE(form->IsSearching());
+    EXPECT_FALSE(view.controlsEnabled);
+    EXPECT_EQ(view.captions.back(), "正在搜索商品,请稍等......");
+
+    ASSERT_TRUE(WaitIdle(std::chrono::seconds(40)));
+    EXPECT_EQ(RequestsOf(kItemSearch).back().status, 0) << "the sandbox has not answered yet";
+    ExpectWindowGivenBack();
+    ExpectFailureMessages(1);
+    EXPECT_EQ(view.pages.back(), EmptyResultsPage());
+
+    // Usable again: the next search runs.
+    SetFaults({});
+    form->Button1Click();
+    ASSERT_TRUE(WaitIdle());
+    ExpectFailureMessages(1);
+    EXPECT_EQ(ReadResultsPage(view.pages.back())->size(), 40u);
+}
+
+} // namespace
