@@ -1,9 +1,12 @@
-// In-process costs of the request pipeline: building and signing an item-search request, and
-// reading a 40-item answer.
+// In-process costs of the request pipeline and the results page: building and signing an
+// item-search request, reading a 40-item answer and a 64-category answer, and building the page
+// of 40 items.
 
 #include "clients/SignedRequest.h"
+#include "clients/TaobaoCats.h"
 #include "clients/TaobaokeItem.h"
 #include "clients/XmlDocument.h"
+#include "controller/ResultsPage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +100,78 @@ void ParseFortyItemAnswer(benchmark::State &state)
 }
 
 BENCHMARK(ParseFortyItemAnswer);
+
+std::string SixtyFourCategoryAnswer()
+{
+    std::string categories;
+    for (int i = 0; i < 64; ++i) {
+        const std::string n = std::to_string(i);
+        categories += "<item_cat><cid>500" + n + "1234</cid><parent_cid>0</parent_cid><name>"
+                + "居家日用/厨房餐饮/卫浴洗浴 " + n
+                + "</name><is_parent>true</is_parent><status>normal</status><sort_order>" + n
+                + "</sort_order></item_cat>\n";
+    }
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><itemcats_get_response>"
+           "<item_cats list=\"true\">"
+            + categories + "</item_cats></itemcats_get_response><!--top010-->";
+}
+
+void ParseSixtyFourCategoryAnswer(benchmark::State &state)
+{
+    TaobaoCatsConditions conditions;
+    TaobaoCatsInfo info;
+    TaobaoCatsName name;
+    TaobaoCatsXML xml;
+    TaobaoCatsTraits::FillDefaults(conditions, info, name, xml);
+    const std::string answer = SixtyFourCategoryAnswer();
+    XmlDocument document;
+    ATaobaoCatsInfo rows;
+    for (auto _ : state) {
+        document.LoadFromText(answer);
+        TaobaoCatsTraits::Clear(rows);
+        TaobaoCatsTraits::Parse(document.DocumentElement(), info, xml, rows);
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
+}
+
+BENCHMARK(ParseSixtyFourCategoryAnswer);
+
+// Rows as a search of the marketplace fills them: Chinese titles, affiliate click URLs of the
+// usual length, nicks, locations and badges.
+PInfo FortyRows()
+{
+    PInfo rows(121);
+    for (int i = 0; i < 40; ++i) {
+        const std::string n = std::to_string(i);
+        rows[static_cast<std::size_t>(i)] = Info{
+                "http://img01.taobaocdn.com/bao/uploaded/i1/T1" + n
+                        + "xXXXbdXXXXXXXX_!!0-item_pic.jpg",
+                n + "9.00",
+                "2010新款韩版修身长袖连衣裙 春装 女装 " + n + " 包邮 & 特价",
+                "http://s.click.taobao.com/t_8?e=7HZ6jHSTbIQZhL0sUUyJ%2BzLA%2FhyW8TKhSLvHmQh"
+                "AD8fP%2Buh7Ow%3D%3D&p=mm_10011550_0_0&n=19&u="
+                        + n,
+                "卖家小店" + n,
+                "浙江杭州",
+                "http://pics.taobaocdn.com/newrank/s_blue_" + std::to_string(i % 5 + 1) + ".gif"};
+    }
+    return rows;
+}
+
+void BuildFortyItemPage(benchmark::State &state)
+{
+    const PInfo rows = FortyRows();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        std::string page = BuildResultsPage(rows);
+        bytes = page.size();
+        benchmark::DoNotOptimize(page);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+
+BENCHMARK(BuildFortyItemPage);
 
 } // namespace
 

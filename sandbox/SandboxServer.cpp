@@ -116,6 +116,9 @@ SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
     server.new_task_queue = [] {
         return new httplib::ThreadPool(kWorkerThreads);
     };
+    // Without it, an answer written in two parts waits for the client's delayed acknowledgement
+    // on a reused connection: about 40 ms that no real gateway adds.
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_timeout(1);
     server.set_keep_alive_max_count(100);
     server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {

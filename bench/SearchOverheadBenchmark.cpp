@@ -1,0 +1,220 @@
+// What a search costs beyond its two HTTP requests. Against the sandbox marketplace on loopback,
+// each iteration runs one search through the main window's logic with a fake window, from the
+// search button to the results page handed to the window, and the same two GETs (the item search
+// and the seller lookup, with the URLs the clients build) with plain libcurl. The argument is the
+// latency the sandbox adds to every gateway answer, in milliseconds.
+
+#include "clients/TaobaoUsers.h"
+#include "clients/TaobaokeItem.h"
+#include "config/XMLData.h"
+#include "controller/Form1.h"
+#include "controller/ResultsPage.h"
+#include "sandbox/SandboxServer.h"
+#include "tests/controller/FakeWindowView.h"
+
+#include <curl/curl.h>
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A fake window that notes when the results page arrives and keeps no history.
+class TimingWindowView : public FakeWindowView
+{
+public:
+    void ShowPage(const std::string &html) override
+    {
+        if (html != EmptyResultsPage()) {
+            pageShownAt = Clock::now();
+            pageSize = html.size();
+        }
+    }
+
+    void SetCaption(const std::string &) override {}
+
+    Clock::time_point pageShownAt{};
+    std::size_t pageSize = 0;
+};
+
+struct CurlDeleter
+{
+    void operator()(CURL *handle) const { curl_easy_cleanup(handle); }
+};
+
+std::size_t Append(char *data, std::size_t size, std::size_t count, void *body)
+{
+    static_cast<std::string *>(body)->append(data, size * count);
+    return size * count;
+}
+
+// The two GETs of a search, each on its own libcurl handle that keeps its connection, as each
+// of the two clients does.
+class RawRequests
+{
+public:
+    RawRequests(std::string itemUrl, std::string usersUrl)
+        : m_urls{std::move(itemUrl), std::move(usersUrl)}
+    {
+        for (auto &handle : m_handles) {
+            handle.reset(curl_easy_init());
+        }
+    }
+
+    // Both bodies' sizes; throws when a GET fails.
+    std::size_t Run()
+    {
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < m_urls.size(); ++i) {
+            CURL *curl = m_handles[i].get();
+            m_body.clear();
+            curl_easy_setopt(curl, CURLOPT_URL, m_urls[i].c_str());
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Append);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_body);
+            curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+            if (curl_easy_perform(curl) != CURLE_OK) {
+                throw std::runtime_error("a raw request failed");
+            }
+            bytes += m_body.size();
+        }
+        return bytes;
+    }
+
+private:
+    std::array<std::string, 2> m_urls;
+    std::array<std::unique_ptr<CURL, CurlDeleter>, 2> m_handles;
+    std::string m_body;
+};
+
+// The URLs of the first page of all categories and of its sellers, as the clients build them
+// from the sandbox's configuration document; the same records the window's logic uses.
+std::pair<std::string, std::string> SearchUrls(const SandboxServer &sandbox)
+{
+    TXMLData config;
+    TaobaokeItemConditions itemConditions;
+    TaobaokeItemInfo itemInfo;
+    TaobaokeItemName itemName;
+    TaobaokeItemXML itemXml;
+    if (config.LoadKeys(sandbox.ConfigUrl(), itemConditions.app_key, itemConditions.app_secret)
+        != 1) {
+        throw std::runtime_error("no configuration");
+    }
+    config.LoadTaobaokeItem(itemConditions, itemInfo, itemName, itemXml);
+    itemConditions.nick = "velmorapub";
+    itemConditions.cid = "0";
+    itemConditions.start_credit = "1heart";
+    itemConditions.end_credit = "5goldencrown";
+    itemConditions.sort = "commissionNum_desc";
+    itemConditions.page_no = "1";
+    TTaobaokeItem items;
+    const ATaobaokeItemInfo *rows = nullptr;
+    if (items.Query(itemConditions, itemInfo, itemName, itemXml, rows) != 1) {
+        throw std::runtime_error("the item search failed");
+    }
+
+    TaobaoUsersConditions usersConditions;
+    TaobaoUsersInfo usersInfo;
+    TaobaoUsersName usersName;
+    TaobaoUsersXML usersXml;
+    usersConditions.app_key = itemConditions.app_key;
+    usersConditions.app_secret = itemConditions.app_secret;
+    config.LoadTaobaoUsers(usersConditions, usersInfo, usersName, usersXml);
+    for (std::size_t i = 0; i < 40 && !(*rows)[i].nick.empty(); ++i) {
+        usersConditions.nicks += (*rows)[i].nick + ",";
+    }
+    TTaobaoUsers users;
+    const ATaobaoUsersInfo *members = nullptr;
+    if (users.Query(usersConditions, usersInfo, usersName, usersXml, members) != 1) {
+        throw std::runtime_error("the seller lookup failed");
+    }
+    return {items.BuildRequestUrl(), users.BuildRequestUrl()};
+}
+
+double Milliseconds(Clock::duration duration)
+{
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+void SearchOverhead(benchmark::State &state)
+{
+    SandboxOptions options;
+    options.logRequests = false;
+    options.faults.addedLatency = std::chrono::milliseconds(state.range(0));
+    const SandboxServer sandbox(options);
+    const auto [itemUrl, usersUrl] = SearchUrls(sandbox);
+    RawRequests raw(itemUrl, usersUrl);
+
+    Deployment deployment{sandbox.SiteRoot(),
+                          sandbox.ConfigPath(),
+                          "velmorapub",
+                          "80726415",
+                          sandbox.SiteRoot(),
+                          sandbox.RankImageBase()};
+    TimingWindowView view;
+    TForm1 form(view, deployment);
+    form.FormCreate();
+    const auto idle = [&] {
+        return !form.IsSearching() && view.controlsEnabled;
+    };
+    view.PumpUntil(idle);
+    raw.Run();
+
+    double controllerMs = 0;
+    double rawMs = 0;
+    bool controllerFirst = true;
+    for (auto _ : state) {
+        const auto runController = [&] {
+            view.pageShownAt = {};
+            const Clock::time_point start = Clock::now();
+            form.Button1Click();
+            if (!view.PumpUntil(idle) || view.pageShownAt == Clock::time_point{}) {
+                state.SkipWithError("the search showed no results page");
+            }
+            return Milliseconds(view.pageShownAt - start);
+        };
+        const auto runRaw = [&] {
+            const Clock::time_point start = Clock::now();
+            raw.Run();
+            return Milliseconds(Clock::now() - start);
+        };
+        // Alternating the order keeps either side from always following the other.
+        double controller = 0;
+        double rawPair = 0;
+        if (controllerFirst) {
+            controller = runController();
+            rawPair = runRaw();
+        } else {
+            rawPair = runRaw();
+            controller = runController();
+        }
+        controllerFirst = !controllerFirst;
+        controllerMs += controller;
+        rawMs += rawPair;
+        state.SetIterationTime(controller / 1000.0);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["search_ms"] = controllerMs / n;
+    state.counters["raw_ms"] = rawMs / n;
+    state.counters["ratio"] = rawMs > 0 ? controllerMs / rawMs : 0;
+    state.counters["page_bytes"] = static_cast<double>(view.pageSize);
+}
+
+BENCHMARK(SearchOverhead)
+        ->ArgName("latency_ms")
+        ->Arg(0)
+        ->Arg(20)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(3.0);
+
+} // namespace
+
+BENCHMARK_MAIN();
