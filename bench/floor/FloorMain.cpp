@@ -1,0 +1,60 @@
+// The floor of the toolkit: the least a Qt WebEngine program does to show a page. It shows the
+// page of an HTML file in a QWebEngineView from memory and ends at the page's first contentful
+// paint after loadFinished, the same point at which the start-up probe of the program ends.
+//
+//   velmora_floor PAGE.html [--base URL] [--hold MS] [--size WxH]
+//
+// --base gives the page's base URL (default http://localhost/), --hold keeps the process MS
+// milliseconds after the paint (for the memory sampler), --size the view's size (default
+// 1000x700). It prints one line: milliseconds from main to loadFinished and to the paint.
+
+#include "bench/floor/PaintProbe.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QUrl>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    if (::geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    PaintProbe probe;
+    QApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() < 2) {
+        std::fputs("usage: velmora_floor PAGE.html [--base URL] [--hold MS] [--size WxH]\n",
+                   stderr);
+        return 2;
+    }
+    QFile file(arguments[1]);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "velmora_floor: cannot read %s\n", qPrintable(arguments[1]));
+        return 1;
+    }
+    const QString html = QString::fromUtf8(file.readAll());
+    QUrl base(QStringLiteral("http://localhost/"));
+    QSize size(1000, 700);
+    for (int i = 2; i + 1 < arguments.size(); i += 2) {
+        if (arguments[i] == QLatin1String("--base")) {
+            base = QUrl(arguments[i + 1]);
+        } else if (arguments[i] == QLatin1String("--hold")) {
+            probe.SetHold(arguments[i + 1].toInt());
+        } else if (arguments[i] == QLatin1String("--size")) {
+            const QStringList parts = arguments[i + 1].split(QLatin1Char('x'));
+            size = QSize(parts.value(0).toInt(), parts.value(1).toInt());
+        }
+    }
+
+    QWebEngineView view;
+    view.resize(size);
+    probe.Watch(view.page());
+    view.show();
+    view.setHtml(html, base);
+    return app.exec();
+}
