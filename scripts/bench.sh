@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds Velmora (RelWithDebInfo, build/), runs every benchmark and prints one table of the
+# figures with their goals:
+#   - in-process costs (Google Benchmark, build/bench/velmora_clients_bench)
+#   - a search through the main window's logic against its two raw requests, at 0 and 20 ms of
+#     added latency (build/bench/velmora_search_bench); goal at 20 ms: at most 1.05 times
+#   - start-up to the first results page painted, and the peak memory of the whole process
+#     tree, against a minimal Qt WebEngine program (bench/startup.sh); goals: at most 1.3 and
+#     1.2 times
+#   scripts/bench.sh [RUNS]    RUNS: timed runs of each start-up program (default 10)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+runs="${1:-10}"
+bash scripts/install-deps.sh
+bash scripts/build.sh
+build=build
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+echo "Running the in-process benchmarks..." >&2
+"$build/bench/velmora_clients_bench" --benchmark_format=csv >"$work/clients.csv" 2>/dev/null
+echo "Running the search benchmark..." >&2
+"$build/bench/velmora_search_bench" --benchmark_format=csv >"$work/search.csv" 2>/dev/null
+echo "Running the start-up benchmark..." >&2
+bash bench/startup.sh "$build" "$runs" >"$work/startup.txt"
+
+# Google Benchmark's csv: name,iterations,real_time,cpu_time,time_unit,...,then the counters.
+clients() { # benchmark name -> its time in microseconds
+    awk -F, -v n="\"$1\"" '$1 == n {
+        scale = $5 == "ns" ? 0.001 : $5 == "ms" ? 1000 : 1
+        printf "%.1f us", $3 * scale }' "$work/clients.csv"
+}
+search() { # latency, column (search_ms raw_ms ratio) -> value
+    awk -F, -v lat="latency_ms:$1/" -v col="\"$2\"" '
+        NR == 1 { for (i = 1; i <= NF; i++) if ($i == col) c = i; next }
+        index($1, lat) { printf "%.3g", $c }' "$work/search.csv"
+}
+startup() { sed -n "s/^$1=//p" "$work/startup.txt"; }
+ratio() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+met() { # value, limit
+    if [ -z "$1" ]; then echo "not measured"; else
+        awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l ? "met" : "MISSED") }'
+    fi
+}
+
+row() { printf "| %-62s | %-14s | %-7s | %-12s |\n" "$1" "$2" "$3" "$4"; }
+echo
+echo "Velmora benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+echo
+row "Figure" "Value" "Goal" "Result"
+row "$(printf '%062d' 0 | tr 0 -)" "--------------" "-------" "------------"
+row "Build and sign an item-search request" "$(clients BuildAndSignItemSearchRequest)" "" ""
+row "Parse a 40-item answer" "$(clients ParseFortyItemAnswer)" "" ""
+row "Parse a 64-category answer" "$(clients ParseSixtyFourCategoryAnswer)" "" ""
+row "Build a 40-item page" "$(clients BuildFortyItemPage)" "" ""
+for latency in 0 20; do
+    row "Search, ${latency} ms added latency: through the window's logic" "$(search $latency search_ms) ms" "" ""
+    row "Search, ${latency} ms added latency: the two raw requests" "$(search $latency raw_ms) ms" "" ""
+    if [ "$latency" = 20 ]; then
+        r="$(search 20 ratio)"
+        row "Search, 20 ms added latency: ratio" "$r" "<= 1.05" "$(met "$r" 1.05)"
+    else
+        row "Search, 0 ms added latency: ratio" "$(search 0 ratio)" "" ""
+    fi
+done
+for name in program floor; do
+    value="$(startup "startup_${name}_ms")"
+    sd="$(startup "startup_${name}_sd_ms")"
+    row "Start-up to the first results page painted: $name" "${value:-?} ms ± ${sd:-?}" "" ""
+done
+r="$(ratio "$(startup startup_program_ms)" "$(startup startup_floor_ms)" || true)"
+row "Start-up: program / floor" "${r:-?}" "<= 1.3" "$(met "$r" 1.3)"
+for kind in rss pss; do
+    label="$(echo "$kind" | tr a-z A-Z)"
+    row "Peak $label of the process tree: program" "$(startup "${kind}_program_mib") MiB" "" ""
+    row "Peak $label of the process tree: floor" "$(startup "${kind}_floor_mib") MiB" "" ""
+    r="$(ratio "$(startup "${kind}_program_mib")" "$(startup "${kind}_floor_mib")" || true)"
+    row "Peak $label: program / floor" "${r:-?}" "<= 1.2" "$(met "$r" 1.2)"
+done
