@@ -1,5 +1,6 @@
 #include "controller/ResultsPage.h"
 
+#include "controller/LinkDecision.h"
 #include "controller/SearchConstants.h"
 #include "controller/SellerLink.h"
 
@@ -51,18 +52,23 @@ std::string FormatTemplate(std::string_view pattern, std::initializer_list<std::
     return text;
 }
 
+std::string AddressValue(std::string_view address)
+{
+    return IsWebAddress(address) ? HtmlEscape(address) : std::string();
+}
+
 std::string BuildItemBlock(const Info &row)
 {
-    const std::string clickUrl = HtmlEscape(row.click_url);
+    const std::string clickUrl = AddressValue(row.click_url);
     const std::string title = HtmlEscape(row.title);
     const std::string nick = HtmlEscape(row.nick);
     std::string block =
-            FormatTemplate(kItemBlockTemplates[0], {clickUrl, title, HtmlEscape(row.pic_url)});
+            FormatTemplate(kItemBlockTemplates[0], {clickUrl, title, AddressValue(row.pic_url)});
     block += FormatTemplate(kItemBlockTemplates[1], {clickUrl, title, title});
     block += FormatTemplate(kItemBlockTemplates[2], {HtmlEscape(row.price)});
     block += FormatTemplate(kItemBlockTemplates[3], {PercentEncodeEveryByte(row.nick), nick});
     block += FormatTemplate(kItemBlockTemplates[4], {HtmlEscape(row.location)});
-    block += FormatTemplate(kItemBlockTemplates[5], {HtmlEscape(row.credit_pic_url)});
+    block += FormatTemplate(kItemBlockTemplates[5], {AddressValue(row.credit_pic_url)});
     return block;
 }
 

@@ -43,7 +43,13 @@ std::string HtmlEscape(std::string_view text);
 std::string FormatTemplate(std::string_view pattern,
                            std::initializer_list<std::string_view> values);
 
-// One item block; every value of the row is escaped.
+// A service value for an href or src: escaped when it is an http or https address, otherwise
+// empty, so that no answer puts a script (a javascript: address) or a local file behind a link
+// or a picture of the page.
+std::string AddressValue(std::string_view address);
+
+// One item block; every value of the row is escaped, and an address that is no web address is
+// left out (AddressValue).
 std::string BuildItemBlock(const Info &row);
 
 // PageHead, a block per row up to the first row with an empty title (at most 40), PagerLinks,

@@ -62,7 +62,7 @@ TEST(ResultsPageTest, KnownRowsGiveTheWholePageWithEveryServiceValueEscaped)
                "abc",
                "浙江杭州",
                "http://rank.example/newrank/b_red_1.gif"};
-    rows[1] = {"x\" onload=\"alert(1)",
+    rows[1] = {"http://img.example/x\" onload=\"alert(1)",
                "<i>1</i>",
                "\"><img src=x onerror=alert(1)><script>alert(2)</script>",
                "http://s.click.example/t?q='x'",
@@ -85,7 +85,7 @@ TEST(ResultsPageTest, KnownRowsGiveTheWholePageWithEveryServiceValueEscaped)
             // row 1
             + "<div class=\"mydiv\"> <a href=\"http://s.click.example/t?q=&#39;x&#39;\" "
               "title=\"&quot;&gt;&lt;img src=x onerror=alert(1)&gt;&lt;script&gt;alert(2)&lt;/"
-              "script&gt;\" target=\"_blank\"><img src=\"x&quot; "
+              "script&gt;\" target=\"_blank\"><img src=\"http://img.example/x&quot; "
               "onload=&quot;alert(1)_160x160.jpg\"></a>"
               "<br><a href=\"http://s.click.example/t?q=&#39;x&#39;\" title=\"&quot;&gt;&lt;img "
               "src=x onerror=alert(1)&gt;&lt;script&gt;alert(2)&lt;/script&gt;\" "
@@ -124,6 +124,34 @@ TEST(ResultsPageTest, AtMostFortyBlocksAndThePagerAlways)
         EXPECT_TRUE(page.ends_with(kPager + kTail));
     }
     EXPECT_EQ(BuildResultsPage({}), kHead + kPager + kTail);
+}
+
+TEST(ResultsPageTest, AnAddressThatIsNoWebAddressLeavesItsAttributeEmpty)
+{
+    for (const char *address : {"javascript:alert(1)",
+                                "JavaScript:alert(1)",
+                                " javascript:alert(1)",
+                                "\tjavascript:alert(1)",
+                                "vbscript:msgbox(1)",
+                                "data:text/html,<script>alert(1)</script>",
+                                "file:///etc/passwd",
+                                "//evil.example/x",
+                                "http:/x"}) {
+        SCOPED_TRACE(address);
+        Info row = Row("t");
+        row.click_url = address;
+        row.pic_url = address;
+        row.credit_pic_url = address;
+        const std::string block = BuildItemBlock(row);
+        EXPECT_EQ(CountOf(block, "href=\"\""), 2u);
+        EXPECT_EQ(CountOf(block, "src=\"_160x160.jpg\""), 1u);
+        EXPECT_EQ(CountOf(block, "src=\"\""), 1u);
+        EXPECT_EQ(block.find("script:"), std::string::npos);
+        EXPECT_EQ(block.find("file:"), std::string::npos);
+    }
+    EXPECT_EQ(AddressValue("HTTPS://Shop.Example/a?b=1&c=2"), "HTTPS://Shop.Example/a?b=1&amp;c=2");
+    EXPECT_EQ(AddressValue("http://x/\"onmouseover=\"alert(1)"),
+              "http://x/&quot;onmouseover=&quot;alert(1)");
 }
 
 TEST(ResultsPageTest, EscapesTheFiveSpecialCharacters)

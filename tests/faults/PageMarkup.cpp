@@ -1,5 +1,6 @@
 #include "tests/faults/PageMarkup.h"
 
+#include "controller/LinkDecision.h"
 #include "controller/ResultsPage.h"
 
 #include <array>
@@ -178,6 +179,12 @@ testing::AssertionResult HasOnlyTemplateMarkup(const std::string &page)
             if (const auto markup = MarkupIn(*value)) {
                 return testing::AssertionFailure() << "block " << i << " holds unescaped \""
                                                    << *markup << "\" in \"" << *value << "\"";
+            }
+        }
+        for (const std::string *address : {&block.clickUrl, &block.picUrl, &block.badge}) {
+            if (!address->empty() && !IsWebAddress(*address)) {
+                return testing::AssertionFailure()
+                        << "block " << i << " links to \"" << *address << "\"";
             }
         }
         if (!IsPercentEscapes(block.sellerLinkNick)) {

@@ -28,6 +28,7 @@ struct ShownBlock
 std::optional<std::vector<ShownBlock>> ReadResultsPage(const std::string &page);
 
 // Succeeds when the page is valid UTF-8, has the templates' shape, and no value in it carries
-// markup: no < > " ' at all, every & starts one of the escapes that HtmlEscape writes, and the
-// seller link's value is nothing but %XX escapes.
+// markup: no < > " ' at all, every & starts one of the escapes that HtmlEscape writes, every
+// link and picture address is empty or an http or https address, and the seller link's value is
+// nothing but %XX escapes.
 testing::AssertionResult HasOnlyTemplateMarkup(const std::string &page);
