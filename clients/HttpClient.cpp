@@ -95,6 +95,9 @@ std::string HttpClient::Get(const std::string &url)
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_readTimeout.count()));
+    curl_easy_setopt(curl,
+                     CURLOPT_TIMEOUT_MS,
+                     static_cast<long>(m_readTimeout.count() * kWholeAnswerReadTimeouts));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::Write);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -112,7 +115,7 @@ std::string HttpClient::Get(const std::string &url)
         throw HttpError("the transfer was stopped");
     }
     if (transfer.timedOut || result == CURLE_OPERATION_TIMEDOUT) {
-        throw HttpError("no answer within the read time-out");
+        throw HttpError("no whole answer within the time-outs");
     }
     if (transfer.tooLarge) {
         throw HttpError("the answer is larger than the limit");

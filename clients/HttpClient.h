@@ -22,13 +22,16 @@ class HttpClient
 public:
     static constexpr std::chrono::milliseconds kDefaultReadTimeout{15000};
     static constexpr std::size_t kDefaultMaxBodyBytes = 8 * 1024 * 1024;
+    static constexpr int kWholeAnswerReadTimeouts = 4;
 
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient &) = delete;
     HttpClient &operator=(const HttpClient &) = delete;
 
-    // The longest wait for the connection or for the next bytes of the answer.
+    // The longest wait for the connection or for the next bytes of the answer. The whole answer
+    // must also arrive within kWholeAnswerReadTimeouts of these, so that a server that keeps
+    // every read short but never finishes cannot hold a call for ever.
     void SetReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
 
     std::chrono::milliseconds ReadTimeout() const { return m_readTimeout; }

@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -81,6 +82,38 @@ TEST(HttpClientTest, AStopRequestAbandonsTheTransfer)
     });
     EXPECT_THROW(http.Get(server.BaseUrl() + "/"), HttpError);
     stopper.join();
+}
+
+// A server that keeps every read short but never finishes: one byte every 50 ms for 8 s.
+TEST(HttpClientTest, AnAnswerThatTricklesInEndsWithinFourReadTimeOuts)
+{
+    httplib::Server server;
+    std::atomic<bool> stopping = false;
+    server.Get("/", [&](const httplib::Request &, httplib::Response &response) {
+        response.set_chunked_content_provider("text/xml",
+                                              [&](std::size_t offset, httplib::DataSink &sink) {
+                                                  if (stopping || offset >= 160) {
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  std::this_thread::sleep_for(50ms);
+                                                  return sink.write("x", 1);
+                                              });
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread listener([&] { server.listen_after_bind(); });
+    while (!server.is_running()) {
+        std::this_thread::sleep_for(1ms);
+    }
+
+    HttpClient http;
+    http.SetReadTimeout(250ms);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(http.Get("http://127.0.0.1:" + std::to_string(port) + "/"), HttpError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "the whole answer took 8 s";
+    stopping = true;
+    server.stop();
+    listener.join();
 }
 
 TEST(HttpClientTest, RefusesAnAnswerOverTheSizeLimit)
