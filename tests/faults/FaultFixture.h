@@ -60,3 +60,17 @@ std::string ClosedSiteRoot();
 
 // Peak resident memory of this process so far, in bytes.
 long PeakResidentBytes();
+
+// A sanitizer keeps freed memory aside and adds its own: the process's peak then says nothing
+// about what the program holds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kPeakMemoryIsTheProgramsOwn = false;
+#elif defined(__has_feature)
+#  if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kPeakMemoryIsTheProgramsOwn = false;
+#  else
+inline constexpr bool kPeakMemoryIsTheProgramsOwn = true;
+#  endif
+#else
+inline constexpr bool kPeakMemoryIsTheProgramsOwn = true;
+#endif

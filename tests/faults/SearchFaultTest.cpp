@@ -167,7 +167,9 @@ TEST_P(SearchFaultTest, TheRunEndsAsPromisedAndGivesTheWindowBack)
     form->Button1Click();
     EXPECT_FALSE(view.controlsEnabled);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_LT(PeakResidentBytes() - peakBefore, kMemoryGrowthLimit);
+    if (kPeakMemoryIsTheProgramsOwn) {
+        EXPECT_LT(PeakResidentBytes() - peakBefore, kMemoryGrowthLimit);
+    }
     ExpectWindowGivenBack();
     EXPECT_EQ(RequestsOf(kItemSearch).size(), 2u) << "one item request a run, never retried";
 
