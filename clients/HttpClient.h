@@ -47,6 +47,7 @@ public:
 
 private:
     struct Transfer;
+
     struct HandleDeleter
     {
         void operator()(void *handle) const;

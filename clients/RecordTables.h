@@ -70,7 +70,7 @@ std::vector<RequestParam> CollectParams(std::initializer_list<ParamRow<Condition
         if (row.presence == Presence::WhenGiven && value.empty()) {
             continue;
         }
-        params.push_back({names.*row.name, value, row.kind});
+        params.push_back({names.*row.name, std::string(value), row.kind});
     }
     return params;
 }

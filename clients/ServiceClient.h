@@ -57,7 +57,8 @@ public:
 
     bool CheckConditions() const
     {
-        const bool hasCredentials = !m_conditions.app_key.empty() || !m_conditions.app_secret.empty();
+        const bool hasCredentials =
+                !m_conditions.app_key.empty() || !m_conditions.app_secret.empty();
         return hasCredentials && Traits::HasRequiredValues(m_conditions);
     }
 
@@ -79,7 +80,8 @@ public:
                                  m_name.app_key,
                                  m_conditions.app_key,
                                  m_conditions.app_secret};
-        return SignRequest(frame, Traits::Params(m_conditions, m_info, m_name, m_xml, timestamp)).url;
+        return SignRequest(frame, Traits::Params(m_conditions, m_info, m_name, m_xml, timestamp))
+                .url;
     }
 
     bool Perform() noexcept
@@ -105,11 +107,7 @@ public:
         Traits::Parse(m_document.DocumentElement(), m_info, m_xml, m_result);
     }
 
-    void ClearResults()
-        requires(Traits::kClearsResults)
-    {
-        Traits::Clear(m_result);
-    }
+    void ClearResults() requires(Traits::kClearsResults) { Traits::Clear(m_result); }
 
     static std::string UrlEncode(std::string_view bytes) { return ::UrlEncode(bytes); }
 
@@ -127,7 +125,10 @@ public:
     HttpClient &Http() { return m_http; }
 
     // Where the current time comes from; tests give a fixed one.
-    void SetTimestampSource(std::function<std::string()> source) { m_timestampSource = std::move(source); }
+    void SetTimestampSource(std::function<std::string()> source)
+    {
+        m_timestampSource = std::move(source);
+    }
 
 private:
     HttpClient m_http;

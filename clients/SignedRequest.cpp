@@ -17,8 +17,9 @@ void AppendEscaped(std::string &out, unsigned char byte)
 
 bool IsUnreservedOrComma(unsigned char byte)
 {
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9')
-            || byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == ',';
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
+            || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_'
+            || byte == '~' || byte == ',';
 }
 
 std::string UrlForm(const RequestParam &param)

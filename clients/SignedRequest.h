@@ -12,10 +12,11 @@ enum class ValueKind {
     Fields,    // the joined answer field names: like Plain
 };
 
+// One parameter after the leading app_key pair.
 struct RequestParam
 {
-    std::string_view name;
-    std::string_view value;
+    std::string_view name; // a field of the client's Name record, which outlives the request
+    std::string value;     // owned: the fields list and the timestamp are built for one request
     ValueKind kind;
 };
 

@@ -77,9 +77,10 @@ void TaobaoCatsTraits::Parse(XmlNode root, const Info &info, const XML &xml, Res
     // Categories past the table's end are dropped: the request sets no limit.
     const std::size_t count = std::min(list.ChildCount(), result.size());
     for (std::size_t i = 0; i < count; ++i) {
-        ReadFields<I>(list.Child(i),
-                      info,
-                      result[i],
-                      {&I::cid, &I::name, &I::status, &I::is_parent, &I::parent_cid, &I::sort_order});
+        ReadFields<I>(
+                list.Child(i),
+                info,
+                result[i],
+                {&I::cid, &I::name, &I::status, &I::is_parent, &I::parent_cid, &I::sort_order});
     }
 }

@@ -68,17 +68,20 @@ struct TaobaoCatsTraits
     static constexpr bool kClearsResults = true;
 
     static bool HasRequiredValues(const Conditions &) { return true; }
+
     static void FillDefaults(Conditions &conditions, Info &info, Name &name, XML &xml);
     static std::vector<RequestParam> Params(const Conditions &conditions,
                                             const Info &info,
                                             const Name &name,
                                             const XML &xml,
                                             std::string_view timestamp);
+
     static const std::string &CheckElement(const XML &xml) { return xml.item_cats; }
+
     static void Parse(XmlNode root, const Info &info, const XML &xml, Result &result);
+
     static void Clear(Result &result) { result.fill({}); }
 };
 
 class TTaobaoCats : public TServiceClient<TaobaoCatsTraits>
-{
-};
+{};

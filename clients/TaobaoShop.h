@@ -66,16 +66,18 @@ struct TaobaoShopTraits
     static constexpr bool kClearsResults = false;
 
     static bool HasRequiredValues(const Conditions &conditions) { return !conditions.nick.empty(); }
+
     static void FillDefaults(Conditions &conditions, Info &info, Name &name, XML &xml);
     static std::vector<RequestParam> Params(const Conditions &conditions,
                                             const Info &info,
                                             const Name &name,
                                             const XML &xml,
                                             std::string_view timestamp);
+
     static const std::string &CheckElement(const XML &xml) { return xml.shop; }
+
     static void Parse(XmlNode root, const Info &info, const XML &xml, Result &result);
 };
 
 class TTaobaoShop : public TServiceClient<TaobaoShopTraits>
-{
-};
+{};

@@ -70,8 +70,8 @@ std::vector<RequestParam> TaobaoUsersTraits::Params(const Conditions &conditions
                                                     const XML &xml,
                                                     std::string_view timestamp)
 {
-    const std::string fields = info.sex + "," + info.nick + "," + xml.location + "." + info.city + ","
-            + xml.location + "." + info.state + "," + info.user_id + "," + info.created + ","
+    const std::string fields = info.sex + "," + info.nick + "," + xml.location + "." + info.city
+            + "," + xml.location + "." + info.state + "," + info.user_id + "," + info.created + ","
             + info.last_visit + "," + xml.buyer_credit + "," + xml.seller_credit;
     return CollectParams<C, N>(
             {
@@ -97,10 +97,8 @@ void TaobaoUsersTraits::Parse(XmlNode root, const Info &info, const XML &xml, Re
     for (std::size_t i = 0; i < count; ++i) {
         Info &row = result[i];
         const XmlNode member = list.Child(i);
-        ReadFields<I>(member,
-                      info,
-                      row,
-                      {&I::sex, &I::nick, &I::user_id, &I::created, &I::last_visit});
+        ReadFields<I>(
+                member, info, row, {&I::sex, &I::nick, &I::user_id, &I::created, &I::last_visit});
         ReadCredit(member.ChildByName(xml.buyer_credit), info.buyer_credit, row.buyer_credit);
         ReadCredit(member.ChildByName(xml.seller_credit), info.seller_credit, row.seller_credit);
         ReadFields<I>(member.ChildByName(xml.location), info, row, {&I::city, &I::state});

@@ -79,18 +79,24 @@ struct TaobaoUsersTraits
     static constexpr std::string_view kFixedTimestamp{};
     static constexpr bool kClearsResults = true;
 
-    static bool HasRequiredValues(const Conditions &conditions) { return !conditions.nicks.empty(); }
+    static bool HasRequiredValues(const Conditions &conditions)
+    {
+        return !conditions.nicks.empty();
+    }
+
     static void FillDefaults(Conditions &conditions, Info &info, Name &name, XML &xml);
     static std::vector<RequestParam> Params(const Conditions &conditions,
                                             const Info &info,
                                             const Name &name,
                                             const XML &xml,
                                             std::string_view timestamp);
+
     static const std::string &CheckElement(const XML &xml) { return xml.users; }
+
     static void Parse(XmlNode root, const Info &info, const XML &xml, Result &result);
+
     static void Clear(Result &result) { result.fill({}); }
 };
 
 class TTaobaoUsers : public TServiceClient<TaobaoUsersTraits>
-{
-};
+{};

@@ -63,7 +63,8 @@ void TaobaokeItemTraits::FillDefaults(Conditions &conditions, Info &info, Name &
                   {&I::commission_num, "commission_num"},
                   {&I::commission_rate, "commission_rate"},
                   {&I::commission_volume, "commission_volume"}});
-    FillEmpty<X>(xml, {{&X::total_results, "total_results"}, {&X::taobaoke_items, "taobaoke_items"}});
+    FillEmpty<X>(xml,
+                 {{&X::total_results, "total_results"}, {&X::taobaoke_items, "taobaoke_items"}});
 }
 
 std::vector<RequestParam> TaobaokeItemTraits::Params(const Conditions &conditions,

@@ -109,14 +109,16 @@ struct TaobaokeItemTraits
                                             const Name &name,
                                             const XML &xml,
                                             std::string_view timestamp);
+
     static const std::string &CheckElement(const XML &xml) { return xml.total_results; }
+
     static void Parse(XmlNode root, const Info &info, const XML &xml, Result &result);
+
     static void Clear(Result &result) { result.fill({}); }
 };
 
 class TTaobaokeItem : public TServiceClient<TaobaokeItemTraits>
-{
-};
+{};
 
 // Removes every "<...>" run: "a<b>c</b>d" becomes "acd". A bracket that has no partner after it
 // stays, and the text is read once, so stray brackets can never hold the loop.

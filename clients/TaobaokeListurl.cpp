@@ -57,6 +57,6 @@ std::vector<RequestParam> TaobaokeListurlTraits::Params(const Conditions &condit
 
 void TaobaokeListurlTraits::Parse(XmlNode root, const Info &info, const XML &xml, Result &result)
 {
-    result.keyword_click_url
-            = root.ChildByName(xml.taobaoke_item).ChildByName(info.keyword_click_url).Text();
+    result.keyword_click_url =
+            root.ChildByName(xml.taobaoke_item).ChildByName(info.keyword_click_url).Text();
 }

@@ -68,10 +68,11 @@ struct TaobaokeListurlTraits
                                             const Name &name,
                                             const XML &xml,
                                             std::string_view timestamp);
+
     static const std::string &CheckElement(const XML &xml) { return xml.taobaoke_item; }
+
     static void Parse(XmlNode root, const Info &info, const XML &xml, Result &result);
 };
 
 class TTaobaokeListurl : public TServiceClient<TaobaokeListurlTraits>
-{
-};
+{};

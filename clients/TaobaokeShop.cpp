@@ -36,7 +36,8 @@ void TaobaokeShopTraits::FillDefaults(Conditions &conditions, Info &info, Name &
                   {&N::method, "method"},
                   {&N::app_key, "app_key"},
                   {&N::sign_method, "sign_method"}});
-    FillEmpty<X>(xml, {{&X::taobaoke_shop, "taobaoke_shop"}, {&X::taobaoke_shops, "taobaoke_shops"}});
+    FillEmpty<X>(xml,
+                 {{&X::taobaoke_shop, "taobaoke_shop"}, {&X::taobaoke_shops, "taobaoke_shops"}});
 }
 
 std::vector<RequestParam> TaobaokeShopTraits::Params(const Conditions &conditions,
@@ -45,8 +46,8 @@ std::vector<RequestParam> TaobaokeShopTraits::Params(const Conditions &condition
                                                      const XML &,
                                                      std::string_view timestamp)
 {
-    const std::string fields
-            = JoinFields<I>(info, {&I::user_id, &I::shop_title, &I::click_url, &I::commission_rate});
+    const std::string fields =
+            JoinFields<I>(info, {&I::user_id, &I::shop_title, &I::click_url, &I::commission_rate});
     return CollectParams<C, N>(
             {
                     {&N::fields, nullptr, ValueKind::Fields},

@@ -78,10 +78,11 @@ struct TaobaokeShopTraits
                                             const Name &name,
                                             const XML &xml,
                                             std::string_view timestamp);
+
     static const std::string &CheckElement(const XML &xml) { return xml.taobaoke_shops; }
+
     static void Parse(XmlNode root, const Info &info, const XML &xml, Result &result);
 };
 
 class TTaobaokeShop : public TServiceClient<TaobaokeShopTraits>
-{
-};
+{};

@@ -122,8 +122,8 @@ XmlNode XmlNode::ChildByName(std::string_view name) const
         return *found;
     }
     const std::string owned(name);
-    xmlNode *created
-            = xmlNewChild(m_node, nullptr, reinterpret_cast<const xmlChar *>(owned.c_str()), nullptr);
+    xmlNode *created =
+            xmlNewChild(m_node, nullptr, reinterpret_cast<const xmlChar *>(owned.c_str()), nullptr);
     if (!created) {
         throw XmlError("could not add an element");
     }
@@ -168,17 +168,13 @@ void XmlDocument::LoadFromText(std::string_view text)
         throw XmlError("the text is too large");
     }
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
-                                                                          &xmlFreeParserCtxt);
+                                                                         &xmlFreeParserCtxt);
     if (!context) {
         throw XmlError("could not create an XML parser");
     }
     constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDoc *parsed = xmlCtxtReadMemory(context.get(),
-                                       text.data(),
-                                       static_cast<int>(text.size()),
-                                       nullptr,
-                                       nullptr,
-                                       kOptions);
+    xmlDoc *parsed = xmlCtxtReadMemory(
+            context.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr, kOptions);
     if (!parsed || !context->wellFormed) {
         xmlFreeDoc(parsed);
         throw XmlError("the text is not well-formed XML");

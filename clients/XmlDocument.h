@@ -23,8 +23,7 @@ class XmlNode
 public:
     explicit XmlNode(_xmlNode *node)
         : m_node(node)
-    {
-    }
+    {}
 
     std::string Name() const;
     std::size_t ChildCount() const;
@@ -60,6 +59,7 @@ public:
     XmlDocument &operator=(const XmlDocument &) = delete;
 
     void Clear();
+
     bool IsLoaded() const { return m_document != nullptr; }
 
     // Replaces the document with the given text; raises XmlError when it is not well-formed.

@@ -24,9 +24,9 @@ struct ConfigGroup
 };
 
 // Fills the fields of every group from the section element of that name below the document
-// element, in table order. Reading a missing element adds it, empty, to the document. A missing child reads as the empty text, which overwrites its field.
-// The first error ends the load quietly: fields written before it keep their new values, the
-// others keep theirs.
+// element, in table order. Reading a missing element adds it, empty, to the document. A missing
+// child reads as the empty text, which overwrites its field. The first error ends the load quietly:
+// fields written before it keep their new values, the others keep theirs.
 void LoadSection(XmlDocument &document,
                  std::string_view section,
                  const std::vector<ConfigGroup> &groups) noexcept;

@@ -1,9 +1,11 @@
 #pragma once
 
-// CONTRACT DRAFT: the in-process API of the sandbox marketplace that tests (controller, window,
-// fault suite) build on. The sandbox's implementer may add to it but keeps these signatures.
+// The sandbox marketplace: one local HTTP server standing in for the marketplace's REST gateway,
+// the publisher's configuration server and the image host. Tests start it in-process on port 0;
+// velmora-sandbox runs it on its own.
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,15 +17,23 @@
 struct SandboxFaults
 {
     std::map<std::string, std::chrono::milliseconds> delayBeforeAnswer; // by method
-    std::set<std::string> http500;           // answer HTTP 500
-    std::set<std::string> truncatedBody;     // cut the answer off halfway
-    std::set<std::string> notXml;            // a body that is not XML
-    std::map<std::string, int> errorAnswer;  // answer <error_response> with this code
-    std::set<std::string> overflowRows;      // more rows than the client's table holds
-    std::set<std::string> childInField;      // a field element holding child elements
-    std::set<std::string> gbkAnswer;         // declared and encoded as GBK
-    enum class Config { Normal, Missing, Partial } config = Config::Normal;
+    std::set<std::string> http500;                                      // answer HTTP 500
+    std::set<std::string> truncatedBody;    // cut the answer off halfway
+    std::set<std::string> notXml;           // a body that is not XML
+    std::map<std::string, int> errorAnswer; // answer <error_response> with this code
+    std::set<std::string> overflowRows;     // more rows than the client's table holds
+    std::set<std::string> childInField;     // a field element holding child elements
+    std::set<std::string> gbkAnswer;        // declared and encoded as GBK
+    enum class Config {
+        Normal,
+        Missing,
+        Partial
+    } config = Config::Normal;
     std::chrono::milliseconds addedLatency{0}; // before every gateway answer
+    // An answer of exactly this many bytes: the method's answer followed by blanks (or cut off
+    // when it is longer), streamed without being built in memory.
+    std::map<std::string, std::size_t> answerSize;
+    std::set<std::string> malformedUtf8; // invalid UTF-8 bytes inside the answer's first text
 };
 
 struct RecordedRequest
@@ -31,7 +41,7 @@ struct RecordedRequest
     std::string path;                          // "/router/rest", "/newrank/b_red_1.gif", ...
     std::string method;                        // the "method" parameter, or empty
     std::map<std::string, std::string> params; // decoded query parameters
-    int status = 0;                            // HTTP status answered
+    int status = 0;                            // HTTP status answered; 0 while being answered
 };
 
 struct SandboxOptions
@@ -39,17 +49,23 @@ struct SandboxOptions
     std::string host = "127.0.0.1";
     int port = 0; // 0 picks a free port
     std::string appKey = "12009127";
-    std::string appSecret; // empty: the built-in sandbox secret
-    std::string configDocumentFile; // serve this file as the configuration document instead
+    std::string appSecret; // empty: a random secret made at start
+    // Serve this file as the configuration document instead; "@GATEWAY_URL@", "@APP_KEY@" and
+    // "@APP_SECRET@" in it are replaced by the sandbox's own values.
+    std::string configDocumentFile;
     bool hostileSellers = false; // add sellers whose nicks and items hold markup and URL syntax
+    bool logRequests = true;     // one line per request on stderr
     SandboxFaults faults;
 };
 
 class SandboxServer
 {
 public:
+    // Binds and starts serving before it returns; raises std::runtime_error when it cannot.
     explicit SandboxServer(SandboxOptions options = {});
     ~SandboxServer(); // stops serving and joins its threads
+    SandboxServer(const SandboxServer &) = delete;
+    SandboxServer &operator=(const SandboxServer &) = delete;
 
     int Port() const;
     std::string SiteRoot() const;      // "http://127.0.0.1:<port>/"
@@ -61,6 +77,7 @@ public:
     const std::string &AppSecret() const;
 
     void SetFaults(const SandboxFaults &faults); // thread-safe, takes effect for the next request
+    // The requests received, in order of arrival; the latest 10000 are kept.
     std::vector<RecordedRequest> Requests() const;
     void ClearRequests();
 

@@ -11,7 +11,7 @@ packages=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     # the sandbox marketplace
-    libcpp-httplib-dev
+    libcpp-httplib-dev libgd-dev
     # the window
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
     libqt6webenginecore6-bin libgl1-mesa-dri

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct Category
+{
+    long long cid = 0;
+    long long parentCid = 0; // 0 for a top-level category
+    std::string name;
+    int sortOrder = 0;
+    std::vector<long long> children;
+};
+
+struct Seller
+{
+    std::string nick;
+    std::string sex; // "m" or "f"
+    std::string state;
+    std::string city;
+    long long userId = 0;
+    std::string created;
+    std::string lastVisit;
+    int level = 1;            // seller credit level, 1 to 20
+    long long score = 0;      // seller credit score
+    long long goodNum = 0;    // good ratings as a seller
+    long long totalNum = 0;   // all ratings as a seller
+    int buyerLevel = 0;       // buyer credit
+    long long buyerScore = 0; // buyer credit score
+    long long sid = 0;        // the seller's shop
+    long long shopCid = 0;
+    std::string shopTitle;
+    std::string shopDesc;
+    std::string shopBulletin;
+    std::string shopCreated;
+    std::string shopModified;
+    int shopCommissionRate = 0; // hundredths of a percent
+};
+
+struct Item
+{
+    long long iid = 0;
+    std::string title;
+    std::size_t seller = 0; // index into Sellers()
+    long long cid = 0;      // the leaf category it is listed in
+    long long topCid = 0;   // that category's top-level category
+    long long priceCents = 0;
+    int commissionRate = 0; // hundredths of a percent: 550 is 5.5 %
+    long long commissionNum = 0;
+
+    long long CommissionCents() const { return priceCents * commissionRate / 10000; }
+
+    long long CommissionVolumeCents() const { return CommissionCents() * commissionNum; }
+};
+
+// The sandbox's marketplace: categories, sellers with their shops, and items, generated from a
+// fixed seed so that every start offers the same catalogue. Read-only after construction, so
+// any number of request threads may read it at once.
+class Catalogue
+{
+public:
+    // hostileSellers adds sellers whose nicks, locations and item titles hold markup and URL
+    // syntax; their items come first in the default order and have the most commissions.
+    explicit Catalogue(bool hostileSellers = false);
+
+    std::vector<const Category *> TopLevel() const;
+    std::vector<const Category *> ChildrenOf(long long cid) const;
+    const Category *FindCategory(long long cid) const;
+
+    const std::vector<Category> &Categories() const { return m_categories; }
+
+    const std::vector<Seller> &Sellers() const { return m_sellers; }
+
+    const Seller *FindSellerByNick(std::string_view nick) const;
+    const Seller *FindSellerBySid(long long sid) const;
+
+    const std::vector<Item> &Items() const { return m_items; }
+
+    const Item *FindItem(long long iid) const;
+
+    const Seller &SellerOf(const Item &item) const { return m_sellers[item.seller]; }
+
+private:
+    void AddCategories();
+    void AddHostileSellers();
+    void AddSellers();
+    void AddItems();
+    void IndexSellersAndItems();
+    std::vector<long long> LeavesOf(const Category &top) const;
+
+    std::vector<Category> m_categories;
+    std::vector<Seller> m_sellers;
+    std::vector<Item> m_items;
+    std::unordered_map<long long, std::size_t> m_categoryByCid;
+    std::unordered_map<std::string, std::size_t> m_sellerByNick;
+    std::unordered_map<long long, std::size_t> m_sellerBySid;
+    std::unordered_map<long long, std::size_t> m_itemByIid;
+};

@@ -1,0 +1,96 @@
+#include "sandbox/AnswerArguments.h"
+#include "sandbox/GatewayError.h"
+#include "sandbox/GatewayMethods.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// The overflow fault answers this many categories, more than the program's 65 rows.
+constexpr std::size_t kOverflowCategories = 70;
+
+constexpr std::array<std::string_view, 6> kCategoryFields{
+        "cid", "parent_cid", "name", "is_parent", "status", "sort_order"};
+
+void RequireKnownField(const std::vector<std::string> &fields)
+{
+    const bool anyKnown = std::ranges::any_of(fields, [](const std::string &field) {
+        return std::ranges::find(kCategoryFields, field) != kCategoryFields.end();
+    });
+    if (!anyKnown) {
+        throw GatewayError(GatewayCode::kInvalidArguments, "fields");
+    }
+}
+
+XmlElement CategoryElement(const Category &category, const std::vector<std::string> &fields)
+{
+    XmlElement element = XmlElement::Leaf("item_cat", {});
+    const auto add = [&](const char *name, std::string value) {
+        if (Asks(fields, name)) {
+            element.AddLeaf(name, std::move(value));
+        }
+    };
+    add("cid", std::to_string(category.cid));
+    add("parent_cid", std::to_string(category.parentCid));
+    add("name", category.name);
+    add("is_parent", category.children.empty() ? "false" : "true");
+    add("status", "normal");
+    add("sort_order", std::to_string(category.sortOrder));
+    return element;
+}
+
+std::vector<const Category *> Selected(const AnswerRequest &request)
+{
+    const std::vector<long long> cids = IdList(request.params, "cids");
+    const std::vector<long long> parent = IdList(request.params, "parent_cid");
+    if (parent.size() > 1) {
+        throw GatewayError(GatewayCode::kInvalidArguments, "parent_cid");
+    }
+    if (cids.empty()) {
+        return request.catalogue.ChildrenOf(parent.empty() ? 0 : parent.front());
+    }
+    std::vector<const Category *> categories;
+    for (const long long cid : cids) {
+        const Category *category = request.catalogue.FindCategory(cid);
+        if (category && std::ranges::find(categories, category) == categories.end()) {
+            categories.push_back(category);
+        }
+    }
+    return categories;
+}
+
+void Overflow(const Catalogue &catalogue, std::vector<const Category *> &categories)
+{
+    for (const Category &category : catalogue.Categories()) {
+        if (categories.size() >= kOverflowCategories) {
+            break;
+        }
+        if (std::ranges::find(categories, &category) == categories.end()) {
+            categories.push_back(&category);
+        }
+    }
+}
+
+} // namespace
+
+XmlElement AnswerCategories(const AnswerRequest &request)
+{
+    const std::vector<std::string> fields = RequiredFields(request.params);
+    RequireKnownField(fields);
+    std::vector<const Category *> categories = Selected(request);
+    if (request.overflow) {
+        Overflow(request.catalogue, categories);
+    }
+
+    // A category without sub-categories answers without an item_cats element, as the
+    // marketplace does.
+    XmlElement answer;
+    if (!categories.empty()) {
+        XmlElement &list = answer.Add(XmlElement::List("item_cats"));
+        for (const Category *category : categories) {
+            list.Add(CategoryElement(*category, fields));
+        }
+    }
+    return answer;
+}

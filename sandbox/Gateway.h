@@ -1,0 +1,45 @@
+#pragma once
+
+#include "sandbox/Catalogue.h"
+#include "sandbox/GatewayChecks.h"
+#include "sandbox/QueryString.h"
+#include "sandbox/SandboxServer.h"
+
+#include <cstddef>
+#include <string>
+
+// What the gateway answers to one request. A streamed reply is sent as the first `cutAt` bytes
+// of `body` padded with blanks up to `length`; when cutAt is below length the connection is
+// closed there, so the client sees a body shorter than announced.
+struct GatewayReply
+{
+    int status = 200;
+    std::string contentType = "text/xml;charset=UTF-8";
+    std::string body;
+    std::string outcome; // for the log: "ok", "error 25", "fault http500", ...
+    bool streamed = false;
+    std::size_t length = 0;
+    std::size_t cutAt = 0;
+};
+
+// The marketplace's REST gateway (path /router/rest): checks a request as the marketplace does
+// and answers it from the catalogue, or with the fault the tester switched on for its method.
+// Delays are the server's business, not the gateway's.
+class Gateway
+{
+public:
+    Gateway(const Catalogue &catalogue, GatewayCredentials credentials);
+
+    GatewayReply Answer(const QueryParams &params,
+                        const std::string &siteRoot,
+                        const SandboxFaults &faults) const;
+
+private:
+    GatewayReply Regular(const QueryParams &params,
+                         const std::string &method,
+                         const std::string &siteRoot,
+                         const SandboxFaults &faults) const;
+
+    const Catalogue &m_catalogue;
+    GatewayCredentials m_credentials;
+};

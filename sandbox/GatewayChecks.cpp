@@ -1,0 +1,145 @@
+#include "sandbox/GatewayChecks.h"
+
+#include "clients/Md5.h"
+#include "sandbox/GatewayError.h"
+
+#include <cctype>
+
+namespace {
+
+bool IsDigits(std::string_view text)
+{
+    for (const char c : text) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return !text.empty();
+}
+
+int Number(std::string_view digits)
+{
+    int value = 0;
+    for (const char c : digits) {
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool InRange(std::string_view digits, int low, int high)
+{
+    const int value = Number(digits);
+    return value >= low && value <= high;
+}
+
+const std::string *Find(const QueryParams &params, const std::string &name)
+{
+    const auto found = params.find(name);
+    return found == params.end() ? nullptr : &found->second;
+}
+
+void CheckMethod(const QueryParams &params, const std::function<bool(std::string_view)> &isKnown)
+{
+    const std::string *method = Find(params, "method");
+    if (!method || method->empty()) {
+        throw GatewayError(GatewayCode::kMissingMethod);
+    }
+    if (!isKnown(*method)) {
+        throw GatewayError(GatewayCode::kInvalidMethod);
+    }
+}
+
+void CheckAppKey(const QueryParams &params, const std::string &appKey)
+{
+    const std::string *key = Find(params, "app_key");
+    if (!key || key->empty()) {
+        throw GatewayError(GatewayCode::kMissingAppKey);
+    }
+    if (*key != appKey) {
+        throw GatewayError(GatewayCode::kInvalidAppKey);
+    }
+}
+
+void CheckTimestamp(const QueryParams &params)
+{
+    const std::string *timestamp = Find(params, "timestamp");
+    if (!timestamp || timestamp->empty()) {
+        throw GatewayError(GatewayCode::kMissingArguments, "timestamp");
+    }
+    if (!IsTimestampFormat(*timestamp)) {
+        throw GatewayError(GatewayCode::kInvalidTimestamp);
+    }
+}
+
+void CheckSignature(const QueryParams &params, std::string_view appSecret)
+{
+    const std::string *sign = Find(params, "sign");
+    if (!sign || *sign != ExpectedSignature(params, appSecret)) {
+        throw GatewayError(GatewayCode::kInvalidSignature);
+    }
+}
+
+void CheckProtocolValues(const QueryParams &params)
+{
+    const std::string *version = Find(params, "v");
+    if (!version || version->empty()) {
+        throw GatewayError(GatewayCode::kMissingArguments, "v");
+    }
+    if (*version != "2.0" && *version != "1.0") {
+        throw GatewayError(GatewayCode::kInvalidArguments, "v");
+    }
+    // Only the xml format and md5 signatures are offered; both are the defaults when left out.
+    if (const std::string *format = Find(params, "format"); format && *format != "xml") {
+        throw GatewayError(GatewayCode::kInvalidArguments, "format");
+    }
+    if (const std::string *signMethod = Find(params, "sign_method");
+        signMethod && *signMethod != "md5") {
+        throw GatewayError(GatewayCode::kInvalidArguments, "sign_method");
+    }
+}
+
+} // namespace
+
+std::string ExpectedSignature(const QueryParams &params, std::string_view appSecret)
+{
+    std::string signText(appSecret);
+    for (const auto &[name, value] : params) {
+        if (name != "sign") {
+            signText.append(name).append(value);
+        }
+    }
+    signText.append(appSecret);
+    return Md5Hex(signText);
+}
+
+bool IsTimestampFormat(std::string_view text)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' ' || text[13] != ':'
+        || text[16] != ':') {
+        return false;
+    }
+    const std::string_view year = text.substr(0, 4);
+    const std::string_view month = text.substr(5, 2);
+    const std::string_view day = text.substr(8, 2);
+    const std::string_view hour = text.substr(11, 2);
+    const std::string_view minute = text.substr(14, 2);
+    const std::string_view second = text.substr(17, 2);
+    for (const std::string_view part : {year, month, day, hour, minute, second}) {
+        if (!IsDigits(part)) {
+            return false;
+        }
+    }
+    return InRange(month, 1, 12) && InRange(day, 1, 31) && InRange(hour, 0, 23)
+            && InRange(minute, 0, 59) && InRange(second, 0, 59);
+}
+
+void CheckRequest(const QueryParams &params,
+                  const GatewayCredentials &credentials,
+                  const std::function<bool(std::string_view)> &isKnownMethod)
+{
+    CheckMethod(params, isKnownMethod);
+    CheckAppKey(params, credentials.appKey);
+    CheckTimestamp(params);
+    CheckSignature(params, credentials.appSecret);
+    CheckProtocolValues(params);
+}

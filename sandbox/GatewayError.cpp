@@ -1,0 +1,42 @@
+#include "sandbox/GatewayError.h"
+
+GatewayError::GatewayError(int code, std::string detail)
+    : std::runtime_error(std::string(GatewayCodeMessage(code)))
+    , m_code(code)
+    , m_detail(std::move(detail))
+{}
+
+std::string GatewayError::Message() const
+{
+    std::string message(GatewayCodeMessage(m_code));
+    if (!m_detail.empty()) {
+        message.append(":").append(m_detail);
+    }
+    return message;
+}
+
+std::string_view GatewayCodeMessage(int code)
+{
+    switch (code) {
+    case GatewayCode::kMissingMethod:
+        return "Missing Method";
+    case GatewayCode::kInvalidMethod:
+        return "Invalid Method";
+    case GatewayCode::kInvalidSignature:
+        return "Invalid Signature";
+    case GatewayCode::kMissingAppKey:
+        return "Missing App Key";
+    case GatewayCode::kInvalidAppKey:
+        return "Invalid App Key";
+    case GatewayCode::kInvalidTimestamp:
+        return "Invalid Timestamp";
+    case GatewayCode::kMissingArguments:
+        return "Missing Required Arguments";
+    case GatewayCode::kInvalidArguments:
+        return "Invalid Arguments";
+    case GatewayCode::kRemoteServiceError:
+        return "Remote service error";
+    default:
+        return "Service Error";
+    }
+}

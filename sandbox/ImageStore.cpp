@@ -1,0 +1,30 @@
+#include "sandbox/ImageStore.h"
+
+#include "sandbox/Badges.h"
+#include "sandbox/ItemPicture.h"
+
+ImageStore::ImageStore()
+{
+    for (int level = 1; level <= kCreditLevels; ++level) {
+        m_badges.emplace(std::string(BadgeFileName(level)), DrawBadgeGif(level));
+    }
+}
+
+const std::string *ImageStore::Badge(std::string_view fileName) const
+{
+    const auto found = m_badges.find(fileName);
+    return found == m_badges.end() ? nullptr : &found->second;
+}
+
+std::string ImageStore::Picture(long long id)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (const auto found = m_pictures.find(id); found != m_pictures.end()) {
+            return found->second;
+        }
+    }
+    std::string picture = DrawItemJpeg(id);
+    const std::lock_guard lock(m_mutex);
+    return m_pictures.emplace(id, std::move(picture)).first->second;
+}

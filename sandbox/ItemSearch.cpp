@@ -1,0 +1,281 @@
+#include "sandbox/ItemSearch.h"
+
+#include "sandbox/GatewayError.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <functional>
+
+namespace {
+
+using ItemKey = long long (*)(const Catalogue &, const Item &);
+
+struct SortKey
+{
+    std::string_view name;
+    ItemKey key;
+    bool descending;
+};
+
+long long CommissionNumOf(const Catalogue &, const Item &item)
+{
+    return item.commissionNum;
+}
+
+long long CommissionRateOf(const Catalogue &, const Item &item)
+{
+    return item.commissionRate;
+}
+
+long long CommissionVolumeOf(const Catalogue &, const Item &item)
+{
+    return item.CommissionVolumeCents();
+}
+
+long long PriceOf(const Catalogue &, const Item &item)
+{
+    return item.priceCents;
+}
+
+long long CreditOf(const Catalogue &catalogue, const Item &item)
+{
+    return catalogue.SellerOf(item).level;
+}
+
+constexpr std::array<SortKey, 10> kSortKeys{{
+        {"commissionNum_desc", &CommissionNumOf, true},
+        {"commissionNum_asc", &CommissionNumOf, false},
+        {"commissionRate_desc", &CommissionRateOf, true},
+        {"commissionRate_asc", &CommissionRateOf, false},
+        {"commissionVolume_desc", &CommissionVolumeOf, true},
+        {"commissionVolume_asc", &CommissionVolumeOf, false},
+        {"price_desc", &PriceOf, true},
+        {"price_asc", &PriceOf, false},
+        {"credit_desc", &CreditOf, true},
+        {"credit_asc", &CreditOf, false},
+}};
+
+constexpr std::array<std::string_view, 4> kCreditKinds{"heart", "diamond", "crown", "goldencrown"};
+
+std::vector<std::string> Split(std::string_view text, char separator)
+{
+    std::vector<std::string> parts;
+    while (true) {
+        const auto at = text.find(separator);
+        const std::string_view part = text.substr(0, at);
+        if (!part.empty()) {
+            parts.emplace_back(part);
+        }
+        if (at == std::string_view::npos) {
+            return parts;
+        }
+        text.remove_prefix(at + 1);
+    }
+}
+
+std::optional<long long> Integer(std::string_view text)
+{
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc{} || end != text.data() + text.size() || value < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// "12", "12.5" and "12.50" in hundredths.
+std::optional<long long> Hundredths(std::string_view text)
+{
+    const auto dot = text.find('.');
+    const auto whole = Integer(text.substr(0, dot));
+    if (!whole || *whole > 1'000'000'000'000LL) {
+        return std::nullopt;
+    }
+    long long fraction = 0;
+    if (dot != std::string_view::npos) {
+        std::string digits(text.substr(dot + 1));
+        if (digits.empty() || digits.size() > 2) {
+            return std::nullopt;
+        }
+        digits.resize(2, '0');
+        const auto parsed = Integer(digits);
+        if (!parsed) {
+            return std::nullopt;
+        }
+        fraction = *parsed;
+    }
+    return *whole * 100 + fraction;
+}
+
+template <class Parse>
+auto Optional(const QueryParams &params, const std::string &name, Parse parse)
+        -> decltype(parse(std::string_view{}))
+{
+    const std::string value = ParamValue(params, name);
+    if (value.empty()) {
+        return std::nullopt;
+    }
+    auto parsed = parse(value);
+    if (!parsed) {
+        throw GatewayError(GatewayCode::kInvalidArguments, name);
+    }
+    return parsed;
+}
+
+int Level(const QueryParams &params, const std::string &name, int fallback)
+{
+    const std::string code = ParamValue(params, name);
+    if (code.empty()) {
+        return fallback;
+    }
+    const int level = CreditLevelOfCode(code);
+    if (level == 0) {
+        throw GatewayError(GatewayCode::kInvalidArguments, name);
+    }
+    return level;
+}
+
+const SortKey *FindSortKey(std::string_view name)
+{
+    const auto found = std::ranges::find(kSortKeys, name, &SortKey::name);
+    return found == kSortKeys.end() ? nullptr : &*found;
+}
+
+bool InCategory(const Item &item, long long cid)
+{
+    return cid == 0 || item.cid == cid || item.topCid == cid;
+}
+
+bool InArea(const Seller &seller, const std::vector<std::string> &areas)
+{
+    return areas.empty() || std::ranges::any_of(areas, [&](const std::string &area) {
+               return seller.state == area || seller.city == area;
+           });
+}
+
+template <class T>
+bool Within(T value, const std::optional<T> &low, const std::optional<T> &high)
+{
+    return (!low || value >= *low) && (!high || value <= *high);
+}
+
+bool Matches(const Catalogue &catalogue, const Item &item, const ItemQuery &query)
+{
+    const Seller &seller = catalogue.SellerOf(item);
+    const long long rate = item.commissionRate;
+    return InCategory(item, query.cid) && InArea(seller, query.areas)
+            && Within(item.priceCents, query.minPriceCents, query.maxPriceCents)
+            && seller.level >= query.minLevel && seller.level <= query.maxLevel
+            && Within(item.commissionNum, query.minCommissionNum, query.maxCommissionNum)
+            && Within(rate, query.minCommissionRate, query.maxCommissionRate)
+            && std::ranges::all_of(query.words, [&](const std::string &word) {
+                   return item.title.find(word) != std::string::npos;
+               });
+}
+
+} // namespace
+
+ItemQuery ParseItemQuery(const QueryParams &params)
+{
+    ItemQuery query;
+    query.words = Split(ParamValue(params, "keyword"), ' ');
+    query.cid = Optional(params, "cid", Integer).value_or(0);
+    query.areas = Split(ParamValue(params, "area"), ',');
+    query.minPriceCents = Optional(params, "start_price", Hundredths);
+    query.maxPriceCents = Optional(params, "end_price", Hundredths);
+    query.minLevel = Level(params, "start_credit", 1);
+    query.maxLevel = Level(params, "end_credit", 20);
+    query.minCommissionNum = Optional(params, "start_commissionNum", Integer);
+    query.maxCommissionNum = Optional(params, "end_commissionNum", Integer);
+    query.minCommissionRate = Optional(params, "start_commissionRate", Hundredths);
+    query.maxCommissionRate = Optional(params, "end_commissionRate", Hundredths);
+    query.sort = ParamValue(params, "sort");
+    if (!query.sort.empty() && !IsKnownSortKey(query.sort)) {
+        throw GatewayError(GatewayCode::kInvalidArguments, "sort");
+    }
+    query.pageNo = Optional(params, "page_no", Integer).value_or(1);
+    if (query.pageNo < 1) {
+        throw GatewayError(GatewayCode::kInvalidArguments, "page_no");
+    }
+    const long long pageSize = Optional(params, "page_size", Integer).value_or(kMaxPageSize);
+    if (pageSize < 1 || pageSize > static_cast<long long>(kMaxPageSize)) {
+        throw GatewayError(GatewayCode::kInvalidArguments, "page_size");
+    }
+    query.pageSize = static_cast<std::size_t>(pageSize);
+    return query;
+}
+
+ItemPage SearchItems(const Catalogue &catalogue, const ItemQuery &query)
+{
+    std::vector<const Item *> matches;
+    for (const Item &item : catalogue.Items()) {
+        if (Matches(catalogue, item, query)) {
+            matches.push_back(&item);
+        }
+    }
+    if (const SortKey *sort = FindSortKey(query.sort)) {
+        std::ranges::stable_sort(matches, [&](const Item *a, const Item *b) {
+            const long long keyA = sort->key(catalogue, *a);
+            const long long keyB = sort->key(catalogue, *b);
+            return sort->descending ? keyA > keyB : keyA < keyB;
+        });
+    }
+    ItemPage page;
+    page.totalResults = matches.size();
+    const auto pagesBefore = static_cast<unsigned long long>(query.pageNo - 1);
+    if (pagesBefore < matches.size() / query.pageSize + 1) {
+        const std::size_t first = static_cast<std::size_t>(pagesBefore) * query.pageSize;
+        const std::size_t last = std::min(matches.size(), first + query.pageSize);
+        page.items.assign(matches.begin() + static_cast<std::ptrdiff_t>(std::min(first, last)),
+                          matches.begin() + static_cast<std::ptrdiff_t>(last));
+    }
+    return page;
+}
+
+int CreditLevelOfCode(std::string_view code)
+{
+    if (code.size() < 2 || code[0] < '1' || code[0] > '5') {
+        return 0;
+    }
+    const auto kind = std::ranges::find(kCreditKinds, code.substr(1));
+    if (kind == kCreditKinds.end()) {
+        return 0;
+    }
+    return static_cast<int>(kind - kCreditKinds.begin()) * 5 + (code[0] - '0');
+}
+
+bool IsKnownSortKey(std::string_view key)
+{
+    return FindSortKey(key) != nullptr;
+}
+
+std::string CentsText(long long cents)
+{
+    const std::string fraction = std::to_string(100 + cents % 100).substr(1);
+    return std::to_string(cents / 100) + "." + fraction;
+}
+
+std::string HighlightWords(std::string_view title, const std::vector<std::string> &words)
+{
+    std::vector<bool> covered(title.size(), false);
+    for (const std::string &word : words) {
+        for (auto at = title.find(word); !word.empty() && at != std::string_view::npos;
+             at = title.find(word, at + word.size())) {
+            std::fill_n(covered.begin() + static_cast<std::ptrdiff_t>(at), word.size(), true);
+        }
+    }
+    std::string out;
+    for (std::size_t i = 0; i < title.size(); ++i) {
+        const bool opens = covered[i] && (i == 0 || !covered[i - 1]);
+        const bool closes = covered[i] && (i + 1 == title.size() || !covered[i + 1]);
+        if (opens) {
+            out += "<span class=H>";
+        }
+        out += title[i];
+        if (closes) {
+            out += "</span>";
+        }
+    }
+    return out;
+}

@@ -1,0 +1,366 @@
+#include "sandbox/SandboxServer.h"
+
+#include "sandbox/Catalogue.h"
+#include "sandbox/Gateway.h"
+#include "sandbox/QueryString.h"
+#include "sandbox/SiteContent.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+constexpr std::string_view kConfigPath = VELMORA_CONFIG_PATH;
+constexpr std::string_view kGatewayPath = "/router/rest";
+constexpr std::size_t kWorkerThreads = 32;
+constexpr std::size_t kStreamChunk = 64 * 1024;
+constexpr std::chrono::seconds kStartTimeout{5};
+constexpr std::size_t kMaxRecordedRequests = 10000;
+
+std::string RandomSecret()
+{
+    std::random_device device;
+    constexpr char kHex[] = "0123456789abcdef";
+    std::string secret;
+    for (int i = 0; i < 32; ++i) {
+        secret += kHex[device() % 16];
+    }
+    return secret;
+}
+
+std::string ReadFile(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read the configuration file " + path);
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::map<std::string, std::string> FirstValues(const QueryParams &params)
+{
+    std::map<std::string, std::string> values;
+    for (const auto &[name, value] : params) {
+        values.emplace(name, value);
+    }
+    return values;
+}
+
+} // namespace
+
+struct SandboxServer::Impl
+{
+    explicit Impl(SandboxOptions sandboxOptions);
+    ~Impl();
+
+    void Handle(const httplib::Request &request, httplib::Response &response);
+    std::string
+    Route(const std::string &path, const QueryParams &params, httplib::Response &response);
+    std::string ServeGateway(const QueryParams &params, httplib::Response &response);
+    void Stream(GatewayReply reply, httplib::Response &response);
+    bool WaitUnlessStopping(std::chrono::milliseconds wait);
+    bool Stopping();
+    SandboxFaults Faults() const;
+    std::uint64_t RecordArrival(const std::string &path, const QueryParams &params);
+    void RecordStatus(std::uint64_t id, int status);
+    void Log(const httplib::Request &request,
+             const std::string &method,
+             int status,
+             const std::string &outcome,
+             std::chrono::steady_clock::duration elapsed) const;
+
+    SandboxOptions options;
+    std::string appSecret;
+    std::string configFileText;
+    Catalogue catalogue;
+    Gateway gateway;
+    httplib::Server server;
+    int port = 0;
+    std::string siteRoot;
+    std::optional<SiteContent> site; // made once the port is known
+
+    mutable std::mutex faultsMutex;
+    SandboxFaults faults;
+    mutable std::mutex requestsMutex;
+    std::deque<std::pair<std::uint64_t, RecordedRequest>> requests;
+    std::uint64_t nextRequestId = 0;
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+    std::thread listener;
+};
+
+SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
+    : options(std::move(sandboxOptions))
+    , appSecret(options.appSecret.empty() ? RandomSecret() : options.appSecret)
+    , configFileText(options.configDocumentFile.empty() ? std::string{}
+                                                        : ReadFile(options.configDocumentFile))
+    , catalogue(options.hostileSellers)
+    , gateway(catalogue, {options.appKey, appSecret})
+    , faults(options.faults)
+{
+    server.new_task_queue = [] {
+        return new httplib::ThreadPool(kWorkerThreads);
+    };
+    server.set_keep_alive_timeout(1);
+    server.set_keep_alive_max_count(100);
+    server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
+        Handle(request, response);
+    });
+    port = options.port == 0
+            ? server.bind_to_any_port(options.host)
+            : (server.bind_to_port(options.host, options.port) ? options.port : -1);
+    if (port <= 0) {
+        throw std::runtime_error("cannot listen on " + options.host + ":"
+                                 + std::to_string(options.port));
+    }
+    siteRoot = "http://" + options.host + ":" + std::to_string(port) + "/";
+    site.emplace(catalogue,
+                 ConfigValues{options.appKey, appSecret, siteRoot + "router/rest"},
+                 siteRoot,
+                 std::string(kConfigPath),
+                 configFileText);
+
+    // The socket listens already; wait until the accept loop runs, so that stop() reaches it.
+    listener = std::thread([this] { server.listen_after_bind(); });
+    const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
+    while (!server.is_running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+SandboxServer::Impl::~Impl()
+{
+    {
+        const std::lock_guard lock(stopMutex);
+        stopping = true;
+    }
+    stopSignal.notify_all();
+    server.stop();
+    if (listener.joinable()) {
+        listener.join();
+    }
+}
+
+void SandboxServer::Impl::Handle(const httplib::Request &request, httplib::Response &response)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const QueryParams params = ParseQuery(request.target);
+    const std::uint64_t id = RecordArrival(request.path, params);
+    std::string outcome;
+    try {
+        outcome = Route(request.path, params, response);
+    } catch (const std::exception &error) {
+        response.status = 500;
+        response.set_content("Internal Server Error\n", "text/plain;charset=UTF-8");
+        outcome = std::string("failed: ") + error.what();
+    }
+    const std::string method =
+            request.path == kGatewayPath ? ParamValue(params, "method") : std::string{};
+    RecordStatus(id, response.status);
+    Log(request, method, response.status, outcome, std::chrono::steady_clock::now() - start);
+}
+
+std::string SandboxServer::Impl::Route(const std::string &path,
+                                       const QueryParams &params,
+                                       httplib::Response &response)
+{
+    if (path == kGatewayPath) {
+        return ServeGateway(params, response);
+    }
+    SiteAnswer answer = site->Answer(path, params, Faults().config);
+    response.status = answer.status;
+    response.set_content(answer.body, answer.contentType);
+    return answer.outcome;
+}
+
+std::string SandboxServer::Impl::ServeGateway(const QueryParams &params,
+                                              httplib::Response &response)
+{
+    const SandboxFaults current = Faults();
+    auto wait = current.addedLatency;
+    if (const auto delay = current.delayBeforeAnswer.find(ParamValue(params, "method"));
+        delay != current.delayBeforeAnswer.end()) {
+        wait += delay->second;
+    }
+    if (wait.count() > 0 && !WaitUnlessStopping(wait)) {
+        response.status = 503;
+        response.set_content("Stopping\n", "text/plain;charset=UTF-8");
+        return "stopped while waiting";
+    }
+    GatewayReply reply = gateway.Answer(params, siteRoot, current);
+    std::string outcome = reply.outcome;
+    response.status = reply.status;
+    if (reply.streamed) {
+        Stream(std::move(reply), response);
+    } else {
+        response.set_content(reply.body, reply.contentType);
+    }
+    return outcome;
+}
+
+// Sends the reply's body padded with blanks to its length, in chunks, never holding the whole
+// answer; closes the connection at cutAt when that comes first.
+void SandboxServer::Impl::Stream(GatewayReply reply, httplib::Response &response)
+{
+    const auto shared = std::make_shared<GatewayReply>(std::move(reply));
+    response.set_content_provider(
+            shared->length,
+            shared->contentType,
+            [this, shared](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                if (offset >= shared->cutAt || Stopping()) {
+                    return false;
+                }
+                const std::size_t end =
+                        std::min({offset + length, offset + kStreamChunk, shared->cutAt});
+                std::string chunk;
+                if (offset < shared->body.size()) {
+                    chunk = shared->body.substr(offset, end - offset);
+                }
+                chunk.resize(end - offset, ' ');
+                return sink.write(chunk.data(), chunk.size());
+            });
+}
+
+bool SandboxServer::Impl::WaitUnlessStopping(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(stopMutex);
+    return !stopSignal.wait_for(lock, wait, [this] { return stopping; });
+}
+
+bool SandboxServer::Impl::Stopping()
+{
+    const std::lock_guard lock(stopMutex);
+    return stopping;
+}
+
+SandboxFaults SandboxServer::Impl::Faults() const
+{
+    const std::lock_guard lock(faultsMutex);
+    return faults;
+}
+
+std::uint64_t SandboxServer::Impl::RecordArrival(const std::string &path, const QueryParams &params)
+{
+    RecordedRequest recorded{path, ParamValue(params, "method"), FirstValues(params), 0};
+    const std::lock_guard lock(requestsMutex);
+    requests.emplace_back(nextRequestId, std::move(recorded));
+    if (requests.size() > kMaxRecordedRequests) {
+        requests.pop_front();
+    }
+    return nextRequestId++;
+}
+
+void SandboxServer::Impl::RecordStatus(std::uint64_t id, int status)
+{
+    const std::lock_guard lock(requestsMutex);
+    for (auto it = requests.rbegin(); it != requests.rend(); ++it) {
+        if (it->first == id) {
+            it->second.status = status;
+            return;
+        }
+    }
+}
+
+// Names the path and the method only: the query carries the signature and may carry the secret
+// of a careless caller.
+void SandboxServer::Impl::Log(const httplib::Request &request,
+                              const std::string &method,
+                              int status,
+                              const std::string &outcome,
+                              std::chrono::steady_clock::duration elapsed) const
+{
+    if (!options.logRequests) {
+        return;
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+    std::string line = "velmora-sandbox: " + request.method + " " + request.path;
+    if (!method.empty()) {
+        line += " " + method;
+    }
+    line += " " + std::to_string(status) + " " + outcome + " " + std::to_string(ms) + " ms\n";
+    std::fputs(line.c_str(), stderr);
+}
+
+SandboxServer::SandboxServer(SandboxOptions options)
+    : m_impl(std::make_unique<Impl>(std::move(options)))
+{}
+
+SandboxServer::~SandboxServer() = default;
+
+int SandboxServer::Port() const
+{
+    return m_impl->port;
+}
+
+std::string SandboxServer::SiteRoot() const
+{
+    return m_impl->siteRoot;
+}
+
+std::string SandboxServer::ConfigPath() const
+{
+    return std::string(kConfigPath);
+}
+
+std::string SandboxServer::ConfigUrl() const
+{
+    return SiteRoot() + ConfigPath();
+}
+
+std::string SandboxServer::GatewayUrl() const
+{
+    return SiteRoot() + "router/rest";
+}
+
+std::string SandboxServer::RankImageBase() const
+{
+    return SiteRoot() + "newrank/";
+}
+
+const std::string &SandboxServer::AppKey() const
+{
+    return m_impl->options.appKey;
+}
+
+const std::string &SandboxServer::AppSecret() const
+{
+    return m_impl->appSecret;
+}
+
+void SandboxServer::SetFaults(const SandboxFaults &faults)
+{
+    const std::lock_guard lock(m_impl->faultsMutex);
+    m_impl->faults = faults;
+}
+
+std::vector<RecordedRequest> SandboxServer::Requests() const
+{
+    const std::lock_guard lock(m_impl->requestsMutex);
+    std::vector<RecordedRequest> requests;
+    requests.reserve(m_impl->requests.size());
+    for (const auto &[id, request] : m_impl->requests) {
+        requests.push_back(request);
+    }
+    return requests;
+}
+
+void SandboxServer::ClearRequests()
+{
+    const std::lock_guard lock(m_impl->requestsMutex);
+    m_impl->requests.clear();
+}

@@ -1,0 +1,132 @@
+#include "sandbox/SiteContent.h"
+
+#include "sandbox/Links.h"
+
+#include <charconv>
+#include <optional>
+
+namespace {
+
+constexpr std::string_view kBadgePrefix = "/newrank/";
+constexpr std::string_view kPicturePrefix = "/pic/";
+constexpr std::string_view kShopPicturePrefix = "shop";
+constexpr std::string_view kXml = "text/xml;charset=UTF-8";
+constexpr std::string_view kHtml = "text/html;charset=UTF-8";
+
+SiteAnswer NotFound()
+{
+    return {404, "text/plain;charset=UTF-8", "Not Found\n", "not found"};
+}
+
+std::optional<long long> Id(std::string_view digits)
+{
+    long long id = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+} // namespace
+
+SiteContent::SiteContent(const Catalogue &catalogue,
+                         ConfigValues values,
+                         std::string siteRoot,
+                         std::string configPath,
+                         std::string testerDocument)
+    : m_catalogue(catalogue)
+    , m_values(std::move(values))
+    , m_configPath("/" + configPath)
+    , m_testerDocument(std::move(testerDocument))
+    , m_pages(catalogue, std::move(siteRoot), std::move(configPath))
+{}
+
+SiteAnswer SiteContent::Answer(const std::string &path,
+                               const QueryParams &params,
+                               SandboxFaults::Config config)
+{
+    if (path == m_configPath) {
+        return Config(config);
+    }
+    if (path.starts_with(kBadgePrefix)) {
+        return Badge(std::string_view(path).substr(kBadgePrefix.size()));
+    }
+    if (path.starts_with(kPicturePrefix)) {
+        return Picture(std::string_view(path).substr(kPicturePrefix.size()));
+    }
+    return Page(path, params);
+}
+
+SiteAnswer SiteContent::Config(SandboxFaults::Config config) const
+{
+    switch (config) {
+    case SandboxFaults::Config::Missing: {
+        SiteAnswer answer = NotFound();
+        answer.outcome = "fault config-missing";
+        return answer;
+    }
+    case SandboxFaults::Config::Partial:
+        return {200, std::string(kXml), PartialConfigDocument(m_values), "fault config-partial"};
+    case SandboxFaults::Config::Normal:
+        break;
+    }
+    const std::string document = m_testerDocument.empty()
+            ? FullConfigDocument(m_values)
+            : FillConfigPlaceholders(m_testerDocument, m_values);
+    return {200, std::string(kXml), document};
+}
+
+SiteAnswer SiteContent::Badge(std::string_view name) const
+{
+    const std::string *badge = m_images.Badge(name);
+    if (!badge) {
+        return NotFound();
+    }
+    return {200, "image/gif", *badge};
+}
+
+// "<iid>.jpg", "<iid>.jpg_160x160.jpg" and "shop<sid>.jpg" of the catalogue only, so that the
+// picture cache stays bounded.
+SiteAnswer SiteContent::Picture(std::string_view name)
+{
+    if (name.ends_with(kPictureSuffix)) {
+        name.remove_suffix(kPictureSuffix.size());
+    }
+    if (!name.ends_with(".jpg")) {
+        return NotFound();
+    }
+    name.remove_suffix(4);
+    std::optional<long long> id;
+    if (name.starts_with(kShopPicturePrefix)) {
+        id = Id(name.substr(kShopPicturePrefix.size()));
+        id = id && m_catalogue.FindSellerBySid(*id) ? id : std::nullopt;
+    } else {
+        id = Id(name);
+        id = id && m_catalogue.FindItem(*id) ? id : std::nullopt;
+    }
+    if (!id) {
+        return NotFound();
+    }
+    return {200, "image/jpeg", m_images.Picture(*id)};
+}
+
+SiteAnswer SiteContent::Page(const std::string &path, const QueryParams &params) const
+{
+    std::optional<std::string> page;
+    if (path == "/") {
+        page = m_pages.HomeHtml();
+    } else if (path == "/item") {
+        const auto iid = Id(ParamValue(params, "id"));
+        page = iid ? m_pages.ItemHtml(*iid) : std::nullopt;
+    } else if (path == "/shop") {
+        const auto sid = Id(ParamValue(params, "sid"));
+        page = sid ? m_pages.ShopHtml(*sid) : std::nullopt;
+    } else if (path == "/search") {
+        page = m_pages.SearchHtml(ParamValue(params, "q"));
+    }
+    if (!page) {
+        return NotFound();
+    }
+    return {200, std::string(kHtml), std::move(*page)};
+}

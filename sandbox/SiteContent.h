@@ -1,0 +1,49 @@
+#pragma once
+
+#include "sandbox/Catalogue.h"
+#include "sandbox/ConfigDocument.h"
+#include "sandbox/ImageStore.h"
+#include "sandbox/Pages.h"
+#include "sandbox/QueryString.h"
+#include "sandbox/SandboxServer.h"
+
+#include <string>
+#include <string_view>
+
+struct SiteAnswer
+{
+    int status = 200;
+    std::string contentType;
+    std::string body;
+    std::string outcome = "ok"; // for the log
+};
+
+// Everything the sandbox serves besides the gateway: the publisher's configuration document
+// and home page, the image host's badges and pictures, and the item, shop and search pages.
+class SiteContent
+{
+public:
+    // testerDocument: the text of a tester's configuration document, or empty for the built-in one.
+    SiteContent(const Catalogue &catalogue,
+                ConfigValues values,
+                std::string siteRoot,
+                std::string configPath,
+                std::string testerDocument);
+
+    // Safe to call from any number of threads.
+    SiteAnswer
+    Answer(const std::string &path, const QueryParams &params, SandboxFaults::Config config);
+
+private:
+    SiteAnswer Config(SandboxFaults::Config config) const;
+    SiteAnswer Badge(std::string_view name) const;
+    SiteAnswer Picture(std::string_view name);
+    SiteAnswer Page(const std::string &path, const QueryParams &params) const;
+
+    const Catalogue &m_catalogue;
+    ConfigValues m_values;
+    std::string m_configPath;
+    std::string m_testerDocument;
+    ImageStore m_images;
+    Pages m_pages;
+};

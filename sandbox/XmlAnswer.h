@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// An answer element of the gateway: either a text leaf or an element with child elements.
+struct XmlElement
+{
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::string text;
+    std::vector<XmlElement> children;
+
+    static XmlElement Leaf(std::string name, std::string text);
+    static XmlElement List(std::string name); // carries list="true", as the marketplace marks lists
+
+    XmlElement &Add(XmlElement child);
+    XmlElement &AddLeaf(std::string name, std::string text);
+};
+
+// The first element without children, depth first, or nullptr.
+XmlElement *FirstLeaf(XmlElement &element);
+
+// The whole answer: declaration (with the given encoding name), the element, and the trailing
+// comment the marketplace's gateway writes after it. Texts are written as they are, escaped.
+std::string SerializeAnswer(const XmlElement &root, std::string_view encodingName = "utf-8");
+
+// The element alone, without declaration or comment.
+std::string SerializeElement(const XmlElement &element);
+
+// "&", "<", ">", quotes escaped for XML text and attribute values.
+std::string EscapeXml(std::string_view text);

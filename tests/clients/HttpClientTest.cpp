@@ -1,0 +1,171 @@
+// The HTTP client against real servers on 127.0.0.1: exact bytes, failures, bounded waits.
+
+#include "clients/HttpClient.h"
+#include "tests/support/LoopbackServer.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(HttpClientTest, ReturnsTheBodyBytesUnchanged)
+{
+    LoopbackServer server;
+    const std::string body("<r>\x00\xE6\xFF\r\n</r>", 10);
+    server.SetBody(body);
+    HttpClient http;
+    EXPECT_EQ(http.Get(server.BaseUrl() + "/x?a=%41&b=c,d"), body);
+    ASSERT_EQ(server.Targets().size(), 1u);
+    EXPECT_EQ(server.Targets()[0], "/x?a=%41&b=c,d");
+}
+
+TEST(HttpClientTest, FailsOnHttpErrorStatus)
+{
+    LoopbackServer server;
+    HttpClient http;
+    for (int status : {404, 500, 503}) {
+        server.SetAnswer({status, "<error/>"});
+        EXPECT_THROW(http.Get(server.BaseUrl() + "/"), HttpError) << status;
+    }
+}
+
+TEST(HttpClientTest, FailsOnARefusedConnection)
+{
+    // A port that was bound and released without listening has nobody behind it.
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
+    const int port = ntohs(address.sin_port);
+    ::close(probe);
+    HttpClient http;
+    EXPECT_THROW(http.Get("http://127.0.0.1:" + std::to_string(port) + "/"), HttpError);
+}
+
+TEST(HttpClientTest, AStalledAnswerEndsInTheReadTimeOut)
+{
+    LoopbackServer server;
+    server.SetAnswer({200, "", "text/xml", true});
+    HttpClient http;
+    http.SetReadTimeout(300ms);
+    EXPECT_THROW(http.Get(server.BaseUrl() + "/"), HttpError);
+}
+
+TEST(HttpClientTest, AStopRequestAbandonsTheTransfer)
+{
+    LoopbackServer server;
+    server.SetAnswer({200, "", "text/xml", true});
+    HttpClient http;
+    std::stop_source stop;
+    http.SetStopToken(stop.get_token());
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(200ms);
+        stop.request_stop();
+    });
+    EXPECT_THROW(http.Get(server.BaseUrl() + "/"), HttpError);
+    stopper.join();
+}
+
+TEST(HttpClientTest, RefusesAnAnswerOverTheSizeLimit)
+{
+    LoopbackServer server;
+    server.SetBody(std::string(64 * 1024, 'x'));
+    HttpClient http;
+    http.SetMaxBodyBytes(1024);
+    EXPECT_THROW(http.Get(server.BaseUrl() + "/"), HttpError);
+    http.SetMaxBodyBytes(64 * 1024);
+    EXPECT_EQ(http.Get(server.BaseUrl() + "/").size(), 64u * 1024);
+}
+
+TEST(HttpClientTest, RefusesSchemesOtherThanHttpAndHttps)
+{
+    HttpClient http;
+    EXPECT_THROW(http.Get("file:///etc/hostname"), HttpError);
+    EXPECT_THROW(http.Get("ftp://127.0.0.1/"), HttpError);
+}
+
+// A self-signed certificate for 127.0.0.1, made for the test and trusted through a CA file.
+struct TestCertificate
+{
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{EVP_EC_gen("P-256"), &EVP_PKEY_free};
+    std::unique_ptr<X509, decltype(&X509_free)> cert{X509_new(), &X509_free};
+    std::filesystem::path pemFile;
+
+    TestCertificate()
+    {
+        X509 *x = cert.get();
+        X509_set_version(x, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
+        X509_gmtime_adj(X509_getm_notBefore(x), -60);
+        X509_gmtime_adj(X509_getm_notAfter(x), 3600);
+        X509_set_pubkey(x, key.get());
+        X509_NAME *name = X509_get_subject_name(x);
+        X509_NAME_add_entry_by_txt(name,
+                                   "CN",
+                                   MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char *>("127.0.0.1"),
+                                   -1,
+                                   -1,
+                                   0);
+        X509_set_issuer_name(x, name);
+        X509V3_CTX context;
+        X509V3_set_ctx_nodb(&context);
+        X509V3_set_ctx(&context, x, x, nullptr, nullptr, 0);
+        for (auto [nid, value] : {std::pair{NID_subject_alt_name, "IP:127.0.0.1"},
+                                  std::pair{NID_basic_constraints, "critical,CA:TRUE"}}) {
+            X509_EXTENSION *extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value);
+            X509_add_ext(x, extension, -1);
+            X509_EXTENSION_free(extension);
+        }
+        X509_sign(x, key.get(), EVP_sha256());
+        pemFile = std::filesystem::temp_directory_path()
+                / ("velmora-test-ca-" + std::to_string(::getpid()) + ".pem");
+        FILE *file = std::fopen(pemFile.c_str(), "w");
+        PEM_write_X509(file, x);
+        std::fclose(file);
+    }
+
+    ~TestCertificate() { std::filesystem::remove(pemFile); }
+};
+
+TEST(HttpClientTest, SpeaksHttpsToATrustedServer)
+{
+    TestCertificate certificate;
+    httplib::SSLServer server(certificate.cert.get(), certificate.key.get());
+    server.Get("/router/rest", [](const httplib::Request &, httplib::Response &response) {
+        response.set_content("<ok/>", "text/xml");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    const std::string url = "https://127.0.0.1:" + std::to_string(port) + "/router/rest";
+
+    {
+        HttpClient untrusting;
+        EXPECT_THROW(untrusting.Get(url), HttpError) << "an unknown certificate must be refused";
+        HttpClient trusting;
+        trusting.SetCaFile(certificate.pemFile);
+        EXPECT_EQ(trusting.Get(url), "<ok/>");
+    } // closes the kept-alive connection, so that the server stops at once
+
+    server.stop();
+    serving.join();
+}
+
+} // namespace

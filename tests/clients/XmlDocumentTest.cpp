@@ -1,0 +1,170 @@
+// The document operations the clients and the configuration reader rely on.
+
+#include "clients/XmlDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <iconv.h>
+
+#include <string>
+
+namespace {
+
+// Re-encodes UTF-8 text with the C library's converter, independent of the parser under test.
+std::string Encode(const std::string &utf8, const char *encoding)
+{
+    iconv_t converter = iconv_open(encoding, "UTF-8");
+    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << encoding;
+    std::string in = utf8;
+    std::string out(in.size() * 4 + 16, '\0');
+    char *inPtr = in.data();
+    char *outPtr = out.data();
+    std::size_t inLeft = in.size();
+    std::size_t outLeft = out.size();
+    iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
+    iconv_close(converter);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+XmlNode Load(XmlDocument &document, const std::string &text)
+{
+    document.LoadFromText(text);
+    return document.DocumentElement();
+}
+
+TEST(XmlDocumentTest, ChildByNameOfAMissingElementReadsEmptyAndFindReturnsNothing)
+{
+    XmlDocument document;
+    const XmlNode root = Load(document, "<r><a>1</a></r>");
+
+    EXPECT_FALSE(root.FindChild("b").has_value());
+    EXPECT_EQ(root.ChildByName("b").Text(), "");
+    EXPECT_EQ(root.ChildByName("b").ChildByName("c").Text(), "");
+    EXPECT_EQ(root.ChildByName("a").Text(), "1");
+    ASSERT_TRUE(root.FindChild("a").has_value());
+    EXPECT_EQ(root.FindChild("a")->Name(), "a");
+}
+
+TEST(XmlDocumentTest, TextOfAnElementHoldingElementsFails)
+{
+    XmlDocument document;
+    const XmlNode root =
+            Load(document, "<r><a><b>1</b></a><m>x<i/>y</m><e></e><c><![CDATA[<b>]]></c></r>");
+
+    EXPECT_THROW(root.ChildByName("a").Text(), XmlError);
+    EXPECT_THROW(root.ChildByName("m").Text(), XmlError);
+    EXPECT_THROW(root.Text(), XmlError);
+    EXPECT_EQ(root.ChildByName("e").Text(), "");
+    EXPECT_EQ(root.ChildByName("c").Text(), "<b>");
+}
+
+TEST(XmlDocumentTest, PrettyPrintedAnswerReadsLikeACompactOne)
+{
+    XmlDocument compact;
+    XmlDocument padded;
+    const XmlNode a = Load(compact, "<r><list><i><t>red dress</t></i><i><t>x</t></i></list></r>");
+    const XmlNode b =
+            Load(padded,
+                 "<?xml version=\"1.0\"?>\n<r>\n  <list list=\"true\">\n    <i>\n      <t>\n"
+                 "        red dress\n      </t>\n    </i>\n    <!-- note -->\n"
+                 "    <i><t>x</t></i>\n  </list>\n</r>\n<!--trailing comment-->\n");
+
+    for (const XmlNode &root : {a, b}) {
+        const XmlNode list = root.ChildByName("list");
+        ASSERT_EQ(list.ChildCount(), 2u);
+        EXPECT_EQ(list.Child(0).ChildByName("t").Text(), "red dress");
+        EXPECT_EQ(list.Child(1).ChildByName("t").Text(), "x");
+        EXPECT_THROW(list.Child(2), XmlError);
+    }
+}
+
+TEST(XmlDocumentTest, TheEncodingDeclarationDecidesDecoding)
+{
+    const std::string body = "<r><t>连衣裙 €</t></r>";
+
+    struct Case
+    {
+        const char *label;
+        std::string bytes;
+        std::string expected;
+    };
+
+    const std::string bomLe = "\xFF\xFE";
+    const std::string bomBe = "\xFE\xFF";
+    const Case cases[] = {
+            {"utf-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body, "连衣裙 €"},
+            {"utf-8 with bom", "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + body, "连衣裙 €"},
+            {"no declaration", body, "连衣裙 €"},
+            {"gbk",
+             Encode("<?xml version=\"1.0\" encoding=\"GBK\"?><r><t>连衣裙</t></r>", "GBK"),
+             "连衣裙"},
+            {"gb2312",
+             Encode("<?xml version=\"1.0\" encoding=\"GB2312\"?><r><t>连衣裙</t></r>", "GB2312"),
+             "连衣裙"},
+            {"gb18030",
+             Encode("<?xml version=\"1.0\" encoding=\"GB18030\"?>" + body, "GB18030"),
+             "连衣裙 €"},
+            {"utf-16le with bom",
+             bomLe + Encode("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, "UTF-16LE"),
+             "连衣裙 €"},
+            {"utf-16be with bom",
+             bomBe + Encode("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, "UTF-16BE"),
+             "连衣裙 €"},
+            {"utf-16le without bom",
+             Encode("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, "UTF-16LE"),
+             "连衣裙 €"},
+    };
+    for (const auto &c : cases) {
+        XmlDocument document;
+        ASSERT_NO_THROW(document.LoadFromText(c.bytes)) << c.label;
+        EXPECT_EQ(document.DocumentElement().ChildByName("t").Text(), c.expected) << c.label;
+    }
+}
+
+TEST(XmlDocumentTest, RefusesTextThatIsNotWellFormed)
+{
+    const char *texts[] = {"", "not xml", "<r><a></r>", "<r>", "<r/><s/>", "<r>&undefined;</r>"};
+    for (const char *text : texts) {
+        XmlDocument document;
+        EXPECT_THROW(document.LoadFromText(text), XmlError) << text;
+        EXPECT_FALSE(document.IsLoaded()) << text;
+        EXPECT_THROW(document.DocumentElement(), XmlError) << text;
+    }
+}
+
+TEST(XmlDocumentTest, ExpandsNoExternalEntity)
+{
+    XmlDocument document;
+    const std::string text = "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY x SYSTEM "
+                             "\"file:///etc/hostname\"><!ENTITY y SYSTEM \"http://127.0.0.1:1/\">]>"
+                             "<r><a>&x;</a><b>&y;</b><c>ok</c></r>";
+    try {
+        const XmlNode root = Load(document, text);
+        for (const char *name : {"a", "b"}) {
+            std::string value;
+            try {
+                value = root.ChildByName(name).Text();
+            } catch (const XmlError &) {
+                // An unexpanded reference is not a text: that is fine too.
+            }
+            EXPECT_EQ(value, "") << name;
+        }
+        EXPECT_EQ(root.ChildByName("c").Text(), "ok");
+    } catch (const XmlError &) {
+        SUCCEED() << "refusing the whole document is also safe";
+    }
+}
+
+TEST(XmlDocumentTest, LoadingAgainReplacesTheDocument)
+{
+    XmlDocument document;
+    Load(document, "<first><a>1</a></first>");
+    const XmlNode root = Load(document, "<second/>");
+    EXPECT_EQ(root.Name(), "second");
+    EXPECT_EQ(root.ChildCount(), 0u);
+    document.Clear();
+    EXPECT_FALSE(document.IsLoaded());
+}
+
+} // namespace

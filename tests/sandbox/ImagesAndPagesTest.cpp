@@ -1,0 +1,182 @@
+#include "clients/HttpClient.h"
+#include "sandbox/SandboxServer.h"
+#include "tests/sandbox/SandboxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <gd.h>
+
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace {
+
+struct Size
+{
+    int width = 0;
+    int height = 0;
+};
+
+Size DecodedSize(const std::string &bytes, gdImagePtr (*decode)(int, void *))
+{
+    const std::unique_ptr<gdImage, void (*)(gdImagePtr)> image(
+            decode(static_cast<int>(bytes.size()), const_cast<char *>(bytes.data())),
+            &gdImageDestroy);
+    return image ? Size{gdImageSX(image.get()), gdImageSY(image.get())} : Size{};
+}
+
+class BadgeTest : public testing::TestWithParam<int>
+{
+protected:
+    static void SetUpTestSuite() { s_sandbox = new SandboxServer(QuietOptions()); }
+
+    static void TearDownTestSuite() { delete s_sandbox; }
+
+    static SandboxServer *s_sandbox;
+};
+
+SandboxServer *BadgeTest::s_sandbox = nullptr;
+
+std::string BadgeName(int level)
+{
+    const char *kinds[] = {"b_red_", "s_blue_", "s_cap_", "s_crown_"};
+    return std::string(kinds[(level - 1) / 5]) + std::to_string((level - 1) % 5 + 1) + ".gif";
+}
+
+TEST_P(BadgeTest, IsAGifWithOneSymbolPerStep)
+{
+    const int level = GetParam();
+    const RawAnswer answer = RawGet(*s_sandbox, "/newrank/" + BadgeName(level));
+    ASSERT_EQ(answer.status, 200) << BadgeName(level);
+    EXPECT_EQ(answer.contentType, "image/gif");
+    const Size size = DecodedSize(answer.body, &gdImageCreateFromGifPtr);
+    EXPECT_EQ(size.height, 16);
+    EXPECT_EQ(size.width, 16 * ((level - 1) % 5 + 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BadgeTest, testing::Range(1, 21));
+
+class ImagesAndPagesTest : public testing::Test
+{
+protected:
+    SandboxServer m_sandbox{QuietOptions()};
+};
+
+TEST_F(ImagesAndPagesTest, EveryItemHasA160PixelJpegAtItsPictureAddress)
+{
+    TaobaokeItemConditions conditions;
+    conditions.cid = "0";
+    const auto rows = SearchPage(m_sandbox, conditions);
+    ASSERT_FALSE(rows.empty());
+    for (const auto &row : {rows.front(), rows.back()}) {
+        const RawAnswer answer = RawGetUrl(m_sandbox, row.pic_url + "_160x160.jpg");
+        ASSERT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.contentType, "image/jpeg");
+        const Size size = DecodedSize(answer.body, &gdImageCreateFromJpegPtr);
+        EXPECT_EQ(size.width, 160);
+        EXPECT_EQ(size.height, 160);
+    }
+    EXPECT_EQ(RawGet(m_sandbox, "/pic/12345.jpg_160x160.jpg").status, 404);
+    EXPECT_EQ(RawGet(m_sandbox, "/newrank/b_red_6.gif").status, 404);
+}
+
+TEST_F(ImagesAndPagesTest, TheHomePageAndUnknownPaths)
+{
+    const RawAnswer home = RawGet(m_sandbox, "/");
+    EXPECT_EQ(home.status, 200);
+    EXPECT_EQ(home.contentType, "text/html;charset=UTF-8");
+    EXPECT_EQ(RawGet(m_sandbox, "/nothing/here").status, 404);
+    EXPECT_EQ(RawGet(m_sandbox, "/item?id=1").status, 404);
+    EXPECT_EQ(RawGet(m_sandbox, "/shop?sid=x").status, 404);
+}
+
+TEST(HostileSellersTest, LeadTheFirstPageAndArePrintedSafely)
+{
+    SandboxOptions options = QuietOptions();
+    options.hostileSellers = true;
+    SandboxServer sandbox(options);
+    TaobaokeItemConditions conditions;
+    conditions.cid = "0";
+    conditions.sort = "commissionNum_desc";
+    const auto rows = SearchPage(sandbox, conditions);
+    ASSERT_GE(rows.size(), 5u);
+    const std::vector<std::string> nicks{"张三",
+                                         "Abc Shop",
+                                         "a/b&c?d#e%f",
+                                         "<script>alert(1)</script>",
+                                         "\"><img src=x onerror=alert(1)>"};
+    for (std::size_t i = 0; i < nicks.size(); ++i) {
+        EXPECT_EQ(rows[i].nick, nicks[i]);
+        const RawAnswer page = RawGetUrl(sandbox, rows[i].click_url);
+        ASSERT_EQ(page.status, 200);
+        EXPECT_EQ(page.body.find("<script>"), std::string::npos);
+        EXPECT_EQ(page.body.find("<img src=x"), std::string::npos);
+    }
+    EXPECT_NE(RawGetUrl(sandbox, rows[3].click_url)
+                      .body.find("&lt;script&gt;alert(1)&lt;/script&gt;"),
+              std::string::npos);
+
+    // Their shops answer too, a Chinese nick included.
+    ClientRecords records = RecordsFor(sandbox);
+    for (const std::string &nick : nicks) {
+        records.shopConditions.nick = nick;
+        TTaobaoShop client;
+        const TaobaoShopInfo *shop = nullptr;
+        ASSERT_EQ(client.Query(records.shopConditions, {}, records.shopName, {}, shop), 1) << nick;
+        EXPECT_EQ(shop->nick, nick);
+    }
+}
+
+TEST(ConcurrencyTest, ADelayedAnswerHoldsUpNoOtherRequestAndStopEndsIt)
+{
+    auto sandbox = std::make_unique<SandboxServer>(QuietOptions());
+    SandboxFaults faults;
+    faults.delayBeforeAnswer["taobao.users.get"] = std::chrono::minutes(10);
+    sandbox->SetFaults(faults);
+    ClientRecords records = RecordsFor(*sandbox);
+    records.usersConditions.nicks = "a,";
+    auto delayed = std::async(std::launch::async, [records] {
+        TTaobaoUsers client;
+        client.Http().SetReadTimeout(std::chrono::minutes(20));
+        const ATaobaoUsersInfo *rows = nullptr;
+        return client.Query(records.usersConditions, {}, records.usersName, {}, rows);
+    });
+    // A request is recorded when it arrives, with status 0 until it is answered.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (sandbox->Requests().empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(sandbox->Requests().size(), 1u);
+    EXPECT_EQ(sandbox->Requests()[0].status, 0);
+    TTaobaoCats cats;
+    const ATaobaoCatsInfo *rows = nullptr;
+    EXPECT_EQ(cats.Query(records.catsConditions, {}, records.catsName, {}, rows), 1);
+    EXPECT_EQ(delayed.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    sandbox.reset(); // ends the wait: the delayed request gets an answer, not a ten-minute hang
+    EXPECT_EQ(delayed.get(), 0);
+}
+
+TEST(RequestLogTest, OneLinePerRequestWithoutSecretOrSignature)
+{
+    SandboxOptions options;
+    options.appSecret = "s3cr3t-never-logged";
+    testing::internal::CaptureStderr();
+    {
+        SandboxServer sandbox(options);
+        ClientRecords records = RecordsFor(sandbox);
+        records.usersConditions.nicks = "a,";
+        TTaobaoUsers client;
+        const ATaobaoUsersInfo *rows = nullptr;
+        client.Query(records.usersConditions, {}, records.usersName, {}, rows);
+        RawGet(sandbox, "/newrank/b_red_1.gif");
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("GET /router/rest taobao.users.get 200 ok "), std::string::npos) << log;
+    EXPECT_NE(log.find("GET /newrank/b_red_1.gif 200 ok "), std::string::npos) << log;
+    EXPECT_NE(log.find(" ms\n"), std::string::npos);
+    EXPECT_EQ(log.find("s3cr3t"), std::string::npos);
+    EXPECT_EQ(log.find("sign="), std::string::npos);
+}
+
+} // namespace
