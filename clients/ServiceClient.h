@@ -88,7 +88,18 @@ public:
     {
         try {
             m_document.Clear();
-            m_document.LoadFromText(m_http.Get(BuildRequestUrl()));
+            return ReadAnswer(m_http.Get(BuildRequestUrl()));
+        } catch (...) {
+            return false;
+        }
+    }
+
+    // The steps of Perform after the fetch: loads the answer, looks for the check element and
+    // parses the rows. Any error ends in false.
+    bool ReadAnswer(std::string_view body) noexcept
+    {
+        try {
+            m_document.LoadFromText(body);
             if (!m_document.DocumentElement().FindChild(Traits::CheckElement(m_xml))) {
                 return false;
             }

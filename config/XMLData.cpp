@@ -18,7 +18,16 @@ TXMLData::TXMLData()
 int TXMLData::LoadKeys(const std::string &url, std::string &appKey, std::string &appSecret)
 {
     try {
-        m_document.LoadFromText(m_http.Get(url));
+        return ReadKeys(m_http.Get(url), appKey, appSecret);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int TXMLData::ReadKeys(std::string_view document, std::string &appKey, std::string &appSecret)
+{
+    try {
+        m_document.LoadFromText(document);
         const XmlNode api = m_document.DocumentElement().ChildByName("api");
         appKey = api.ChildByName("app_key").Text();
         appSecret = api.ChildByName("app_sec").Text();

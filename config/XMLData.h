@@ -24,6 +24,9 @@ public:
     // elements gives empty texts and 1.
     int LoadKeys(const std::string &url, std::string &appKey, std::string &appSecret);
 
+    // LoadKeys without the fetch: parses the given document text and reads the keys from it.
+    int ReadKeys(std::string_view document, std::string &appKey, std::string &appSecret);
+
     void LoadTaobaokeItem(TaobaokeItemConditions &conditions,
                           TaobaokeItemInfo &info,
                           TaobaokeItemName &name,

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// Reads a whole text as a decimal integer: optional "-", then digits only, nothing around them,
+// within range. Anything else (empty, spaces, "+", "0x1", "12a", overflow) gives nothing.
+std::optional<std::int64_t> ParseDecimal(std::string_view text);

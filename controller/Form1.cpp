@@ -1,0 +1,449 @@
+#include "controller/Form1.h"
+
+#include "controller/CategoryList.h"
+#include "controller/LinkDecision.h"
+#include "controller/MyThread.h"
+#include "controller/ResultsPage.h"
+#include "controller/SearchConstants.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <limits>
+#include <map>
+#include <utility>
+
+namespace {
+
+// Top-level categories read from a fetched table, and sub-categories read under one node.
+constexpr std::size_t kTopLevelRows = 64;
+constexpr std::size_t kChildRows = 60;
+
+bool SameShopLink(const TaobaokeShopInfo &a, const TaobaokeShopInfo &b)
+{
+    return a.user_id == b.user_id && a.click_url == b.click_url && a.shop_title == b.shop_title
+            && a.commission_rate == b.commission_rate;
+}
+
+} // namespace
+
+TForm1::TForm1(MainWindowView &view, Deployment deployment)
+    : m_view(view)
+    , m_deployment(std::move(deployment))
+    , m_windowCaption(MakeWindowCaption(m_deployment.chatGroup))
+{
+    m_view.ClearTree();
+    for (const CategoryEntry &entry : kDesignTimeCategories) {
+        m_view.AddTopNode(std::string(entry.name), entry.id);
+    }
+
+    ConfigUrl = m_deployment.siteRoot + m_deployment.configPath;
+    ItemConditions.nick = m_deployment.affiliateNick;
+    PageNo = 1;
+    CatRows = nullptr;
+    if (XMLData1.LoadKeys(ConfigUrl, CatsConditions.app_key, CatsConditions.app_secret) != 1) {
+        return;
+    }
+    XMLData1.LoadTaobaoCats(CatsConditions, CatsInfo, CatsName, CatsXML);
+    UsersConditions.app_key = CatsConditions.app_key;
+    UsersConditions.app_secret = CatsConditions.app_secret;
+    ItemConditions.app_key = CatsConditions.app_key;
+    ItemConditions.app_secret = CatsConditions.app_secret;
+    XMLData1.LoadTaobaokeItem(ItemConditions, ItemInfo, ItemName, ItemXML);
+    XMLData1.LoadTaobaoUsers(UsersConditions, UsersInfo, UsersName, UsersXML);
+
+    const ATaobaoCatsInfo *rows = nullptr;
+    if (TaobaoCats1.Query(CatsConditions, CatsInfo, CatsName, CatsXML, rows) == 1) {
+        CatRows = rows;
+    }
+}
+
+TForm1::~TForm1()
+{
+    {
+        const std::lock_guard lock(m_postMutex);
+        m_closing = true;
+    }
+    m_worker.reset(); // requests the stop, which abandons the running transfer, and joins
+    m_alive.reset();
+}
+
+void TForm1::FormCreate()
+{
+    FillCategoryTree();
+    m_view.SetCaption(m_windowCaption);
+    m_view.NavigateBlank();
+    TreeView1Change(m_view.FirstNode());
+    m_view.CentreCategoryName();
+}
+
+void TForm1::FormClose()
+{
+    m_view.NavigateBlank();
+}
+
+void TForm1::Button1Click()
+{
+    PageNo = 1;
+    StartSearch();
+}
+
+void TForm1::StartSearch()
+{
+    if (Searching != 0) {
+        return;
+    }
+    m_view.SetCaption(std::string(kSearchingCaption));
+    Results.assign(kResultRows, Info{});
+    NormalizeRanges();
+    ShowHtml(EmptyResultsPage());
+
+    m_worker.reset(); // the previous worker has taken its last step; join it
+    const std::uint64_t run = ++m_run;
+    try {
+        m_worker = std::make_unique<TMyThread>(
+                Searching, [this, criteria = TakeCriteria(), run](std::stop_token stop) {
+                    RunSearch(criteria, std::move(stop), run);
+                });
+    } catch (...) {
+        WMSearchFailed();
+        return;
+    }
+    m_view.SetControlsEnabled(false);
+}
+
+void TForm1::NormalizeRanges()
+{
+    const int lowestPrice = m_view.LowestPrice();
+    const int highestPrice = m_view.HighestPrice();
+    if (lowestPrice > highestPrice) {
+        m_view.SetLowestPrice(highestPrice);
+        m_view.SetHighestPrice(lowestPrice);
+    }
+    const int lowestCredit = m_view.LowestCreditIndex();
+    const int highestCredit = m_view.HighestCreditIndex();
+    if (lowestCredit > highestCredit) {
+        m_view.SetLowestCreditIndex(highestCredit);
+        m_view.SetHighestCreditIndex(lowestCredit);
+    }
+}
+
+SearchCriteria TForm1::TakeCriteria() const
+{
+    SearchCriteria criteria;
+    criteria.keyword = m_view.KeywordText();
+    criteria.categoryId = CategoryId;
+    criteria.lowestPrice = m_view.LowestPrice();
+    criteria.highestPrice = m_view.HighestPrice();
+    criteria.lowestCreditIndex = m_view.LowestCreditIndex();
+    criteria.highestCreditIndex = m_view.HighestCreditIndex();
+    criteria.locationIndex = m_view.LocationIndex();
+    criteria.locationText = m_view.LocationText();
+    criteria.sortIndex = m_view.SortIndex();
+    criteria.pageNo = PageNo;
+    return criteria;
+}
+
+void TForm1::RunSearch(const SearchCriteria &criteria,
+                       std::stop_token stop,
+                       std::uint64_t run) noexcept
+{
+    int message = WM_SEARCH_FAILED;
+    try {
+        TaobaokeItem1.Http().SetStopToken(stop);
+        TaobaoUsers1.Http().SetStopToken(stop);
+        if (SearchItems(criteria)) {
+            if (!stop.stop_requested()) {
+                LoadSellerCredits();
+            }
+            message = WM_SEARCH_DONE;
+        }
+    } catch (...) {
+        message = WM_SEARCH_FAILED;
+    }
+    PostCompletion(message, run);
+}
+
+bool TForm1::SearchItems(const SearchCriteria &criteria)
+{
+    ItemConditions.keyword = criteria.keyword;
+    ItemConditions.cid = criteria.categoryId;
+    if (criteria.highestPrice != 0) {
+        ItemConditions.start_price = std::to_string(criteria.lowestPrice);
+        ItemConditions.end_price = std::to_string(criteria.highestPrice);
+    } else {
+        ItemConditions.start_price.clear();
+        ItemConditions.end_price.clear();
+    }
+    ItemConditions.start_credit = CreditLevelAt(criteria.lowestCreditIndex);
+    ItemConditions.end_credit = CreditLevelAt(criteria.highestCreditIndex);
+    ItemConditions.area = AreaFor(criteria.locationIndex, criteria.locationText);
+    ItemConditions.sort = SortKeyAt(criteria.sortIndex);
+    ItemConditions.page_no = std::to_string(criteria.pageNo);
+
+    const ATaobaokeItemInfo *items = nullptr;
+    if (TaobaokeItem1.Query(ItemConditions, ItemInfo, ItemName, ItemXML, items) != 1 || !items) {
+        return false;
+    }
+    Results.resize(std::max(Results.size(), static_cast<std::size_t>(kResultRows)));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kPageRows); ++i) {
+        const TaobaokeItemInfo &item = (*items)[i];
+        if (item.title.empty()) {
+            break;
+        }
+        Results[i] = Info{item.pic_url, item.price, item.title, item.click_url, item.nick, {}, {}};
+    }
+    return true;
+}
+
+bool TForm1::LoadSellerCredits()
+{
+    const std::size_t rows = std::min(Results.size(), static_cast<std::size_t>(kPageRows));
+    UsersConditions.nicks.clear();
+    for (std::size_t i = 0; i < rows && !Results[i].nick.empty(); ++i) {
+        UsersConditions.nicks += Results[i].nick;
+        UsersConditions.nicks += ',';
+    }
+    const ATaobaoUsersInfo *users = nullptr;
+    if (TaobaoUsers1.Query(UsersConditions, UsersInfo, UsersName, UsersXML, users) != 1 || !users) {
+        return false;
+    }
+
+    // Members are matched to rows by nick: the answer may skip, repeat or reorder sellers.
+    std::map<std::string, const TaobaoUsersInfo *, std::less<>> byNick;
+    for (std::size_t j = 0; j < static_cast<std::size_t>(kPageRows); ++j) {
+        const TaobaoUsersInfo &user = (*users)[j];
+        if (user.created.empty()) {
+            break;
+        }
+        byNick.try_emplace(user.nick, &user);
+    }
+    for (std::size_t i = 0; i < rows && !Results[i].title.empty(); ++i) {
+        Info &row = Results[i];
+        const auto found = byNick.find(row.nick);
+        if (row.nick.empty() || found == byNick.end()) {
+            continue;
+        }
+        const TaobaoUsersInfo &user = *found->second;
+        row.location = user.city != user.state ? user.state + user.city : user.city;
+        row.credit_pic_url = BadgeUrlForLevel(m_deployment.rankImageBase, user.seller_credit.level);
+    }
+    return true;
+}
+
+void TForm1::PostCompletion(int message, std::uint64_t run) noexcept
+{
+    try {
+        const std::lock_guard lock(m_postMutex);
+        if (m_closing) {
+            return;
+        }
+        std::weak_ptr<int> alive = m_alive;
+        m_view.PostToMainThread([this, alive = std::move(alive), message, run] {
+            if (alive.lock()) {
+                OnSearchCompletion(message, run);
+            }
+        });
+    } catch (...) {
+        // Nothing can be handed back; the busy flag is still cleared by the worker.
+    }
+}
+
+void TForm1::OnSearchCompletion(int message, std::uint64_t run)
+{
+    if (run != m_run) {
+        return; // a newer run has started since; its own completion gives the window back
+    }
+    if (message == WM_SEARCH_DONE) {
+        WMSearchDone();
+    } else {
+        WMSearchFailed();
+    }
+}
+
+void TForm1::WMSearchDone()
+{
+    ShowHtml(BuildResultsPage(Results));
+    m_view.SetControlsEnabled(true);
+    m_view.SetCaption(m_windowCaption);
+    m_view.FocusCategoryTree();
+}
+
+void TForm1::WMSearchFailed()
+{
+    m_view.SetControlsEnabled(true);
+    m_view.SetCaption(m_windowCaption);
+    m_view.ShowWarning(std::string(kNoItemsFoundText), m_windowCaption);
+    m_view.FocusCategoryTree();
+}
+
+void TForm1::ShowHtml(const std::string &html)
+{
+    m_view.ShowPage(html);
+}
+
+void TForm1::WebBrowser1BeforeNavigate2(const std::string &address, bool &cancel)
+{
+    const LinkDecision decision = DecideLink(address);
+    cancel = !decision.BrowserGoesOn();
+    switch (decision.command) {
+    case LinkCommand::Previous:
+        if (PageNo > 1) {
+            --PageNo;
+            StartSearch();
+        }
+        break;
+    case LinkCommand::Next:
+        if (PageNo < std::numeric_limits<std::int32_t>::max()) {
+            ++PageNo;
+            StartSearch();
+        }
+        break;
+    case LinkCommand::Seller:
+        OpenShop(decision.nick);
+        break;
+    case LinkCommand::Blank:
+    case LinkCommand::Item:
+    case LinkCommand::Ignore:
+        break;
+    }
+}
+
+void TForm1::OpenShop(const std::string &nick)
+{
+    TaobaoShopConditions shopConditions;
+    TaobaoShopInfo shopInfo;
+    TaobaoShopName shopName;
+    TaobaoShopXML shopXml;
+    shopConditions.app_key = ItemConditions.app_key;
+    shopConditions.app_secret = ItemConditions.app_secret;
+    shopConditions.nick = nick;
+    XMLData1.LoadTaobaoShop(shopConditions, shopInfo, shopName, shopXml);
+    const TaobaoShopInfo *shop = nullptr;
+    if (TaobaoShop1.Query(shopConditions, shopInfo, shopName, shopXml, shop) != 1 || !shop) {
+        return;
+    }
+
+    TaobaokeShopConditions linkConditions;
+    TaobaokeShopInfo linkInfo;
+    TaobaokeShopName linkName;
+    TaobaokeShopXML linkXml;
+    linkConditions.app_key = shopConditions.app_key;
+    linkConditions.app_secret = shopConditions.app_secret;
+    linkConditions.nick = m_deployment.affiliateNick;
+    linkConditions.sids = shop->sid;
+    XMLData1.LoadTaobaokeShop(linkConditions, linkInfo, linkName, linkXml);
+    // The link client never empties its rows: an answer without shops leaves row 0 holding the
+    // shop of an earlier call, which must not open for this seller.
+    const TaobaokeShopInfo before = TaobaokeShop1.Results()[0];
+    const ATaobaokeShopInfo *links = nullptr;
+    if (TaobaokeShop1.Query(linkConditions, linkInfo, linkName, linkXml, links) != 1 || !links) {
+        return;
+    }
+    const TaobaokeShopInfo &link = (*links)[0];
+    if (SameShopLink(link, before) && m_linkedShopSid != shop->sid) {
+        return;
+    }
+    m_linkedShopSid = shop->sid;
+    OpenWebAddress(link.click_url);
+}
+
+void TForm1::Button2Click()
+{
+    const std::string keyword = m_view.KeywordText();
+    if (keyword.empty()) {
+        m_view.ShowWarning(std::string(kEnterKeywordText), m_windowCaption);
+        return;
+    }
+    TaobaokeListurlConditions conditions;
+    TaobaokeListurlInfo info;
+    TaobaokeListurlName name;
+    TaobaokeListurlXML xml;
+    conditions.q = keyword;
+    conditions.nick = m_deployment.affiliateNick;
+    conditions.app_key = ItemConditions.app_key;
+    conditions.app_secret = ItemConditions.app_secret;
+    XMLData1.LoadTaobaokeListurl(conditions, info, name, xml);
+    const TaobaokeListurlInfo *link = nullptr;
+    if (TaobaokeListurl1.Query(conditions, info, name, xml, link) == 1 && link) {
+        OpenWebAddress(link->keyword_click_url);
+    }
+}
+
+void TForm1::Label5Click()
+{
+    OpenWebAddress(m_deployment.webAddress);
+}
+
+void TForm1::Label5MouseMove()
+{
+    m_view.SetLinkLabelHighlighted(true);
+}
+
+void TForm1::Label5MouseLeave()
+{
+    m_view.SetLinkLabelHighlighted(false);
+}
+
+void TForm1::OpenWebAddress(const std::string &url)
+{
+    if (IsWebAddress(url)) {
+        m_view.OpenInSystemBrowser(url);
+    }
+}
+
+void TForm1::FillCategoryTree()
+{
+    if (CatRows) {
+        m_view.ClearTree();
+        m_view.AddTopNode(std::string(kAllCategoriesName), 0);
+        for (std::size_t i = 0; i < kTopLevelRows; ++i) {
+            const TaobaoCatsInfo &row = (*CatRows)[i];
+            if (row.name.empty()) {
+                break;
+            }
+            const auto id = ParseCategoryId(row.cid);
+            if (IsExcludedCategory(row.name) || !id) {
+                continue;
+            }
+            const TreeNode node = m_view.AddTopNode(row.name, *id);
+            m_view.AddChildNode(node, {}, 0); // placeholder: loaded on first expansion
+        }
+    }
+    m_view.SetLowestCreditIndex(0);
+    m_view.SetHighestCreditIndex(static_cast<int>(CreditLevels.size()) - 1);
+}
+
+void TForm1::TreeView1Expanding(TreeNode node)
+{
+    if (!node || m_view.ChildCount(node) == 0 || !m_view.NodeText(m_view.Child(node, 0)).empty()) {
+        return;
+    }
+    m_view.RemoveChildren(node);
+    CatsConditions.parent_cid = std::to_string(m_view.NodeId(node));
+    const ATaobaoCatsInfo *rows = nullptr;
+    if (TaobaoCats1.Query(CatsConditions, CatsInfo, CatsName, CatsXML, rows) != 1 || !rows) {
+        return;
+    }
+    CatRows = rows;
+    for (std::size_t i = 0; i < kChildRows; ++i) {
+        const TaobaoCatsInfo &row = (*CatRows)[i];
+        if (row.name.empty()) {
+            break;
+        }
+        if (const auto id = ParseCategoryId(row.cid)) {
+            m_view.AddChildNode(node, row.name, *id);
+        }
+    }
+}
+
+void TForm1::TreeView1Change(TreeNode node)
+{
+    if (Searching != 0 || !node) {
+        return;
+    }
+    m_view.SetKeywordText({});
+    m_view.SetCategoryName(m_view.NodeText(node));
+    CategoryId = std::to_string(m_view.NodeId(node));
+    PageNo = 1;
+    StartSearch();
+}

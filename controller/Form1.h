@@ -1,0 +1,130 @@
+#pragma once
+
+#include "clients/TaobaoCats.h"
+#include "clients/TaobaoShop.h"
+#include "clients/TaobaoUsers.h"
+#include "clients/TaobaokeItem.h"
+#include "clients/TaobaokeListurl.h"
+#include "clients/TaobaokeShop.h"
+#include "config/XMLData.h"
+#include "controller/Deployment.h"
+#include "controller/Info.h"
+#include "controller/MainWindowView.h"
+#include "controller/SearchCriteria.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <string>
+
+class TMyThread;
+
+// The main window's logic: start-up, the search run, the results page, the page's link commands
+// and the category tree, written against MainWindowView. Every public operation is called on the
+// main thread; the search worker reaches the window only through a completion posted with
+// MainWindowView::PostToMainThread.
+class TForm1
+{
+public:
+    // Fills the view's tree with the design-time category list, then runs the start-up steps:
+    // configuration address, affiliate nick, page 1, LoadKeys and, when it succeeds, the three
+    // sections, the keys copied and the first category query. Blocks while it fetches (bounded).
+    TForm1(MainWindowView &view, Deployment deployment);
+    // Stops a running search promptly (its transfer is abandoned) and waits for its worker; no
+    // completion reaches the view afterwards.
+    ~TForm1();
+    TForm1(const TForm1 &) = delete;
+    TForm1 &operator=(const TForm1 &) = delete;
+
+    void FormCreate();   // tree from the fetched categories, credit selections 0 and 19, caption,
+                         // blank page, first search (TreeView1Change with the first node),
+                         // centred category name
+    void FormClose();    // blank page
+    void Button1Click(); // "搜索": page 1 of the criteria shown
+    void Button2Click(); // "淘宝搜索": keyword affiliate link
+    void Label5Click();  // opens the publisher's web address
+    void Label5MouseMove();
+    void Label5MouseLeave();
+    void TreeView1Expanding(TreeNode node); // before a node opens: loads its sub-categories once
+    void TreeView1Change(TreeNode node);    // selection changed: page 1 of the node's category
+    // Every navigation of the browser, decided before it happens. `address` is the URL as the
+    // browser holds it, fully percent-encoded. cancel=false means the browser goes on: for
+    // about:blank that is the blank page; for an item link (an http or https address that is no
+    // command) the window opens it in the system's web browser.
+    void WebBrowser1BeforeNavigate2(const std::string &address, bool &cancel);
+
+    // Starts a run for the criteria shown and PageNo, unless one is running.
+    void StartSearch();
+    // Puts the price bounds and the credit bounds of the view in ascending order.
+    void NormalizeRanges();
+
+    bool IsSearching() const { return Searching != 0; }
+
+    const std::string &WindowCaption() const { return m_windowCaption; }
+
+private:
+    void FillCategoryTree();
+    void ShowHtml(const std::string &html);
+    void OpenShop(const std::string &nick);
+    void OpenWebAddress(const std::string &url);
+    SearchCriteria TakeCriteria() const;
+
+    // Worker thread.
+    void
+    RunSearch(const SearchCriteria &criteria, std::stop_token stop, std::uint64_t run) noexcept;
+    bool SearchItems(const SearchCriteria &criteria);
+    bool LoadSellerCredits();
+    void PostCompletion(int message, std::uint64_t run) noexcept;
+
+    // Main thread, from the posted completion.
+    void OnSearchCompletion(int message, std::uint64_t run);
+    void WMSearchDone();
+    void WMSearchFailed();
+
+    MainWindowView &m_view;
+    const Deployment m_deployment;
+    const std::string m_windowCaption;
+
+    TTaobaokeItem TaobaokeItem1;
+    TTaobaoUsers TaobaoUsers1;
+    TTaobaoCats TaobaoCats1;
+    TTaobaoShop TaobaoShop1;
+    TTaobaokeShop TaobaokeShop1;
+    TTaobaokeListurl TaobaokeListurl1;
+    TXMLData XMLData1;
+
+    // While a run is active the worker owns ItemConditions, UsersConditions, Results and the two
+    // clients it uses; the main thread touches them again only after the run's completion.
+    std::string ConfigUrl;
+    TaobaokeItemConditions ItemConditions;
+    TaobaokeItemInfo ItemInfo;
+    TaobaokeItemName ItemName;
+    TaobaokeItemXML ItemXML;
+    TaobaoUsersConditions UsersConditions;
+    TaobaoUsersInfo UsersInfo;
+    TaobaoUsersName UsersName;
+    TaobaoUsersXML UsersXML;
+    TaobaoCatsConditions CatsConditions;
+    TaobaoCatsName CatsName;
+    TaobaoCatsInfo CatsInfo;
+    TaobaoCatsXML CatsXML;
+    const ATaobaoCatsInfo *CatRows = nullptr; // rows of the last successful category query
+    std::int32_t PageNo = 1;
+    PInfo Results;
+    std::string CategoryId;
+    // The shop whose link row 0 of TaobaokeShop1 holds.
+    std::string m_linkedShopSid;
+
+    // 1 from the worker's creation (main thread) until its last step (worker thread).
+    std::atomic<int> Searching{0};
+    // Counts the runs started; a completion of an earlier run than the last one is stale.
+    std::uint64_t m_run = 0;
+    // Completions hold a weak reference: one that arrives after destruction does nothing.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
+    // Guards posting against destruction: once closing, the worker no longer calls the view.
+    std::mutex m_postMutex;
+    bool m_closing = false;
+    std::unique_ptr<TMyThread> m_worker;
+};

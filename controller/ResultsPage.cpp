@@ -1,0 +1,86 @@
+#include "controller/ResultsPage.h"
+
+#include "controller/SearchConstants.h"
+#include "controller/SellerLink.h"
+
+#include <algorithm>
+#include <cstddef>
+
+std::string HtmlEscape(std::string_view text)
+{
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&#39;";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string FormatTemplate(std::string_view pattern, std::initializer_list<std::string_view> values)
+{
+    std::string text;
+    const auto *value = values.begin();
+    std::size_t start = 0;
+    for (std::size_t at = pattern.find("%s"); at != std::string_view::npos;
+         at = pattern.find("%s", start)) {
+        text += pattern.substr(start, at - start);
+        if (value != values.end()) {
+            text += *value++;
+        }
+        start = at + 2;
+    }
+    text += pattern.substr(start);
+    return text;
+}
+
+std::string BuildItemBlock(const Info &row)
+{
+    const std::string clickUrl = HtmlEscape(row.click_url);
+    const std::string title = HtmlEscape(row.title);
+    const std::string nick = HtmlEscape(row.nick);
+    std::string block =
+            FormatTemplate(kItemBlockTemplates[0], {clickUrl, title, HtmlEscape(row.pic_url)});
+    block += FormatTemplate(kItemBlockTemplates[1], {clickUrl, title, title});
+    block += FormatTemplate(kItemBlockTemplates[2], {HtmlEscape(row.price)});
+    block += FormatTemplate(kItemBlockTemplates[3], {PercentEncodeEveryByte(row.nick), nick});
+    block += FormatTemplate(kItemBlockTemplates[4], {HtmlEscape(row.location)});
+    block += FormatTemplate(kItemBlockTemplates[5], {HtmlEscape(row.credit_pic_url)});
+    return block;
+}
+
+std::string BuildResultsPage(const PInfo &rows)
+{
+    std::string page(PageHead);
+    const std::size_t limit = std::min(rows.size(), static_cast<std::size_t>(kPageRows));
+    for (std::size_t i = 0; i < limit && !rows[i].title.empty(); ++i) {
+        page += BuildItemBlock(rows[i]);
+    }
+    page += PagerLinks;
+    page += PageTail;
+    return page;
+}
+
+std::string EmptyResultsPage()
+{
+    std::string page(PageHead);
+    page += PageTail;
+    return page;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "controller/Info.h"
+
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// The start of every results page: the style sheet, the body and the centred division.
+inline constexpr std::string_view PageHead =
+        "<style>.mydiv {float: left;height: 280px;\ttext-align: center;margin-left: 5px; "
+        "margin-right: 5px;\tborder: 1px none #000033;\tfont-size: 12px;\twidth: 155px;}a "
+        "{\tfont-size: 12px;\tcolor: #0099FF;\ttext-decoration: none;\tline-height: 14px;\t} "
+        "a:hover{\tcolor: #FC6103;\ttext-decoration: underline;} a img {\theight: 155px;\twidth: "
+        "155px;\tborder: 1px solid #CCCCCC;\tmargin-top: 5px; margin-bottom: "
+        "5px}.yuan{\tfont-size: 16px;\tfont-weight: bold;\tcolor: #FF3300;\tfont-family: Arial, "
+        "Helvetica, sans-serif;\tline-height: 20px}</style> <body bgcolor=\"#FaFFF5\" leftMargin=0 "
+        " topMargin=10 scroll=auto style=\"width:100%; border-width=0;\"><div align=\"center\">";
+
+// The six pieces of one item block, joined without separators. The seller link (piece 4) takes
+// the nick percent-encoded (SellerLink.h), so that it survives the browser.
+inline constexpr std::array<std::string_view, 6> kItemBlockTemplates{
+        "<div class=\"mydiv\"> <a href=\"%s\" title=\"%s\" target=\"_blank\"><img "
+        "src=\"%s_160x160.jpg\"></a>",
+        "<br><a href=\"%s\" title=\"%s\" target=\"_blank\">%s</a>",
+        "<br>价格：<span class=\"yuan\">%s</span> 元",
+        "<br>卖家：<a href=\"http://velmora-seller/?nick=%s\">%s</a>",
+        "<br>所在地：%s",
+        "<br><img src=\"%s\"></div>"};
+
+// After the last item block, on every page.
+inline constexpr std::string_view PagerLinks =
+        "<P></P><DIV align=\"center\"><a href=\"http://back/\">上一页</a>&nbsp;&nbsp;&nbsp;<a "
+        "href=\"http://next/\">下一页</a></DIV>";
+
+inline constexpr std::string_view PageTail = "</div></body>";
+
+// Escapes & < > " ' so that a value shows as text and cannot leave an attribute.
+std::string HtmlEscape(std::string_view text);
+
+// Replaces each "%s" of the template, in order, with the next value, unchanged.
+std::string FormatTemplate(std::string_view pattern,
+                           std::initializer_list<std::string_view> values);
+
+// One item block; every value of the row is escaped.
+std::string BuildItemBlock(const Info &row);
+
+// PageHead, a block per row up to the first row with an empty title (at most 40), PagerLinks,
+// PageTail.
+std::string BuildResultsPage(const PInfo &rows);
+
+// The page shown while a search runs.
+std::string EmptyResultsPage();

@@ -1,0 +1,64 @@
+#include "controller/SellerLink.h"
+
+namespace {
+
+int HexValue(char digit)
+{
+    if (digit >= '0' && digit <= '9') {
+        return digit - '0';
+    }
+    if (digit >= 'A' && digit <= 'F') {
+        return digit - 'A' + 10;
+    }
+    if (digit >= 'a' && digit <= 'f') {
+        return digit - 'a' + 10;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::string PercentEncodeEveryByte(std::string_view bytes)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    encoded.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        encoded += '%';
+        encoded += kHex[byte >> 4];
+        encoded += kHex[byte & 0x0F];
+    }
+    return encoded;
+}
+
+std::string DecodePercentEscapes(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0
+            && HexValue(text[i + 2]) >= 0) {
+            decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+            i += 2;
+        } else {
+            decoded += text[i];
+        }
+    }
+    return decoded;
+}
+
+std::string MakeSellerLink(std::string_view nick)
+{
+    std::string link(kSellerLinkPrefix);
+    link += PercentEncodeEveryByte(nick);
+    return link;
+}
+
+std::optional<std::string> SellerNickFromLink(std::string_view address)
+{
+    if (!address.starts_with(kSellerLinkPrefix)) {
+        return std::nullopt;
+    }
+    return DecodePercentEscapes(address.substr(kSellerLinkPrefix.size()));
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Seller links of the results page: a fixed host with the nick in the query, every byte of its
+// UTF-8 percent-encoded. A browser engine lower-cases, punycodes or drops a host, but carries a
+// query through, so the nick comes back exactly whatever characters it holds.
+inline constexpr std::string_view kSellerLinkPrefix = "http://velmora-seller/?nick=";
+
+// Every byte as %XX with upper-case hex digits.
+std::string PercentEncodeEveryByte(std::string_view bytes);
+
+// Decodes %XX escapes (either case of hex digit); every other character, and a "%" that does
+// not start an escape, is kept as it is.
+std::string DecodePercentEscapes(std::string_view text);
+
+std::string MakeSellerLink(std::string_view nick);
+
+// The nick of an address that starts with kSellerLinkPrefix, or nothing for any other address.
+std::optional<std::string> SellerNickFromLink(std::string_view address);

@@ -1,0 +1,284 @@
+#include "tests/controller/FakeWindowView.h"
+
+#include <utility>
+
+FakeWindowView::FakeWindowView() = default;
+
+FakeWindowView::~FakeWindowView() = default;
+
+void FakeWindowView::CheckThread() const
+{
+    if (std::this_thread::get_id() != m_mainThread) {
+        ++m_offThreadCalls;
+    }
+}
+
+bool FakeWindowView::PumpUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        PumpPending();
+        if (done()) {
+            return true;
+        }
+        std::unique_lock lock(m_queueMutex);
+        // A short wait also notices what changes without a post (the busy flag, say).
+        const auto until = std::min(
+                deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+        m_queueChanged.wait_until(lock, until, [this] { return !m_queue.empty(); });
+        if (m_queue.empty() && std::chrono::steady_clock::now() >= deadline) {
+            lock.unlock();
+            return done();
+        }
+    }
+}
+
+void FakeWindowView::PumpPending()
+{
+    std::deque<std::function<void()>> tasks;
+    {
+        const std::lock_guard lock(m_queueMutex);
+        tasks.swap(m_queue);
+    }
+    for (auto &task : tasks) {
+        task();
+    }
+}
+
+std::size_t FakeWindowView::PendingTasks() const
+{
+    const std::lock_guard lock(m_queueMutex);
+    return m_queue.size();
+}
+
+std::vector<TreeNode> FakeWindowView::TopNodes() const
+{
+    std::vector<TreeNode> nodes;
+    for (Node *node : m_top) {
+        nodes.emplace_back(node);
+    }
+    return nodes;
+}
+
+std::vector<TreeNode> FakeWindowView::Children(TreeNode node) const
+{
+    std::vector<TreeNode> nodes;
+    for (Node *child : AsNode(node)->children) {
+        nodes.emplace_back(child);
+    }
+    return nodes;
+}
+
+std::vector<std::string> FakeWindowView::Texts(const std::vector<TreeNode> &nodes) const
+{
+    std::vector<std::string> texts;
+    for (const TreeNode node : nodes) {
+        texts.push_back(AsNode(node)->text);
+    }
+    return texts;
+}
+
+void FakeWindowView::SetCaption(const std::string &caption)
+{
+    CheckThread();
+    captions.push_back(caption);
+}
+
+void FakeWindowView::ShowWarning(const std::string &text, const std::string &caption)
+{
+    CheckThread();
+    warnings.push_back({text, caption});
+}
+
+void FakeWindowView::PostToMainThread(std::function<void()> task)
+{
+    {
+        const std::lock_guard lock(m_queueMutex);
+        m_queue.push_back(std::move(task));
+    }
+    m_queueChanged.notify_all();
+}
+
+void FakeWindowView::SetControlsEnabled(bool enabled)
+{
+    CheckThread();
+    controlsEnabled = enabled;
+}
+
+void FakeWindowView::FocusCategoryTree()
+{
+    CheckThread();
+    ++treeFocusCount;
+}
+
+void FakeWindowView::CentreCategoryName()
+{
+    CheckThread();
+    categoryNameCentred = true;
+}
+
+void FakeWindowView::SetLinkLabelHighlighted(bool highlighted)
+{
+    CheckThread();
+    linkLabelHighlighted = highlighted;
+}
+
+std::string FakeWindowView::KeywordText() const
+{
+    CheckThread();
+    return keyword;
+}
+
+void FakeWindowView::SetKeywordText(const std::string &text)
+{
+    CheckThread();
+    keyword = text;
+}
+
+void FakeWindowView::SetCategoryName(const std::string &text)
+{
+    CheckThread();
+    categoryName = text;
+}
+
+int FakeWindowView::SortIndex() const
+{
+    CheckThread();
+    return sortIndex;
+}
+
+int FakeWindowView::LocationIndex() const
+{
+    CheckThread();
+    return locationIndex;
+}
+
+std::string FakeWindowView::LocationText() const
+{
+    CheckThread();
+    return locationText;
+}
+
+int FakeWindowView::LowestPrice() const
+{
+    CheckThread();
+    return lowestPrice;
+}
+
+int FakeWindowView::HighestPrice() const
+{
+    CheckThread();
+    return highestPrice;
+}
+
+void FakeWindowView::SetLowestPrice(int price)
+{
+    CheckThread();
+    lowestPrice = price;
+}
+
+void FakeWindowView::SetHighestPrice(int price)
+{
+    CheckThread();
+    highestPrice = price;
+}
+
+int FakeWindowView::LowestCreditIndex() const
+{
+    CheckThread();
+    return lowestCreditIndex;
+}
+
+int FakeWindowView::HighestCreditIndex() const
+{
+    CheckThread();
+    return highestCreditIndex;
+}
+
+void FakeWindowView::SetLowestCreditIndex(int index)
+{
+    CheckThread();
+    lowestCreditIndex = index;
+}
+
+void FakeWindowView::SetHighestCreditIndex(int index)
+{
+    CheckThread();
+    highestCreditIndex = index;
+}
+
+void FakeWindowView::ClearTree()
+{
+    CheckThread();
+    m_top.clear();
+}
+
+TreeNode FakeWindowView::AddTopNode(const std::string &text, std::int64_t id)
+{
+    CheckThread();
+    m_nodes.push_back(std::make_unique<Node>(Node{text, id, {}}));
+    m_top.push_back(m_nodes.back().get());
+    return TreeNode(m_top.back());
+}
+
+TreeNode FakeWindowView::AddChildNode(TreeNode parent, const std::string &text, std::int64_t id)
+{
+    CheckThread();
+    m_nodes.push_back(std::make_unique<Node>(Node{text, id, {}}));
+    AsNode(parent)->children.push_back(m_nodes.back().get());
+    return TreeNode(m_nodes.back().get());
+}
+
+void FakeWindowView::RemoveChildren(TreeNode node)
+{
+    CheckThread();
+    AsNode(node)->children.clear();
+}
+
+int FakeWindowView::ChildCount(TreeNode node) const
+{
+    CheckThread();
+    return static_cast<int>(AsNode(node)->children.size());
+}
+
+TreeNode FakeWindowView::Child(TreeNode node, int index) const
+{
+    CheckThread();
+    return TreeNode(AsNode(node)->children.at(static_cast<std::size_t>(index)));
+}
+
+TreeNode FakeWindowView::FirstNode() const
+{
+    CheckThread();
+    return m_top.empty() ? TreeNode() : TreeNode(m_top.front());
+}
+
+std::string FakeWindowView::NodeText(TreeNode node) const
+{
+    CheckThread();
+    return AsNode(node)->text;
+}
+
+std::int64_t FakeWindowView::NodeId(TreeNode node) const
+{
+    CheckThread();
+    return AsNode(node)->id;
+}
+
+void FakeWindowView::NavigateBlank()
+{
+    CheckThread();
+    ++blankCount;
+}
+
+void FakeWindowView::ShowPage(const std::string &html)
+{
+    CheckThread();
+    pages.push_back(html);
+}
+
+void FakeWindowView::OpenInSystemBrowser(const std::string &url)
+{
+    CheckThread();
+    openedUrls.push_back(url);
+}

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "controller/MainWindowView.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A window for the main window's logic without a display. It records what the logic shows,
+// holds the criteria a test sets, keeps a category tree, and queues posted tasks for the test's
+// thread, which acts as the main thread and runs them with PumpUntil.
+class FakeWindowView : public MainWindowView
+{
+public:
+    struct Warning
+    {
+        std::string text;
+        std::string caption;
+    };
+
+    FakeWindowView();
+    ~FakeWindowView() override;
+
+    // Recorded.
+    std::vector<std::string> captions;
+    std::vector<Warning> warnings;
+    std::vector<std::string> pages;
+    std::vector<std::string> openedUrls;
+    bool controlsEnabled = true;
+    int treeFocusCount = 0;
+    bool categoryNameCentred = false;
+    bool linkLabelHighlighted = false;
+    int blankCount = 0;
+    std::string categoryName;
+
+    // Criteria, as the window's controls would hold them.
+    std::string keyword;
+    int sortIndex = 0;
+    int locationIndex = 0;
+    std::string locationText = "所有地区";
+    int lowestPrice = 0;
+    int highestPrice = 0;
+    int lowestCreditIndex = 0;
+    int highestCreditIndex = 0;
+
+    // Runs posted tasks on the calling thread until the predicate holds or the time is up;
+    // returns the predicate's last value.
+    bool PumpUntil(const std::function<bool()> &done,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Runs the tasks queued now.
+    void PumpPending();
+    std::size_t PendingTasks() const;
+
+    // Calls of any operation but PostToMainThread from another thread than the creator's.
+    int OffThreadCalls() const { return m_offThreadCalls; }
+
+    // Tree inspection.
+    std::vector<TreeNode> TopNodes() const;
+    std::vector<TreeNode> Children(TreeNode node) const;
+    std::vector<std::string> Texts(const std::vector<TreeNode> &nodes) const;
+
+    // MainWindowView
+    void SetCaption(const std::string &caption) override;
+    void ShowWarning(const std::string &text, const std::string &caption) override;
+    void PostToMainThread(std::function<void()> task) override;
+    void SetControlsEnabled(bool enabled) override;
+    void FocusCategoryTree() override;
+    void CentreCategoryName() override;
+    void SetLinkLabelHighlighted(bool highlighted) override;
+    std::string KeywordText() const override;
+    void SetKeywordText(const std::string &text) override;
+    void SetCategoryName(const std::string &text) override;
+    int SortIndex() const override;
+    int LocationIndex() const override;
+    std::string LocationText() const override;
+    int LowestPrice() const override;
+    int HighestPrice() const override;
+    void SetLowestPrice(int price) override;
+    void SetHighestPrice(int price) override;
+    int LowestCreditIndex() const override;
+    int HighestCreditIndex() const override;
+    void SetLowestCreditIndex(int index) override;
+    void SetHighestCreditIndex(int index) override;
+    void ClearTree() override;
+    TreeNode AddTopNode(const std::string &text, std::int64_t id) override;
+    TreeNode AddChildNode(TreeNode parent, const std::string &text, std::int64_t id) override;
+    void RemoveChildren(TreeNode node) override;
+    int ChildCount(TreeNode node) const override;
+    TreeNode Child(TreeNode node, int index) const override;
+    TreeNode FirstNode() const override;
+    std::string NodeText(TreeNode node) const override;
+    std::int64_t NodeId(TreeNode node) const override;
+    void NavigateBlank() override;
+    void ShowPage(const std::string &html) override;
+    void OpenInSystemBrowser(const std::string &url) override;
+
+private:
+    struct Node
+    {
+        std::string text;
+        std::int64_t id = 0;
+        std::vector<Node *> children;
+    };
+
+    void CheckThread() const;
+
+    static Node *AsNode(TreeNode node) { return static_cast<Node *>(node.Handle()); }
+
+    const std::thread::id m_mainThread = std::this_thread::get_id();
+    mutable std::atomic<int> m_offThreadCalls{0};
+
+    std::vector<std::unique_ptr<Node>> m_nodes; // every node ever made, so handles stay valid
+    std::vector<Node *> m_top;
+
+    mutable std::mutex m_queueMutex;
+    std::condition_variable m_queueChanged;
+    std::deque<std::function<void()>> m_queue;
+};

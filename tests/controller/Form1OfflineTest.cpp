@@ -1,0 +1,240 @@
+// The main window's logic with no configuration server: every service call fails its check.
+
+#include "controller/CategoryList.h"
+#include "controller/Form1.h"
+#include "controller/ResultsPage.h"
+#include "tests/controller/FakeWindowView.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// An http root on 127.0.0.1 where nothing listens: a port that was free a moment ago.
+std::string ClosedSiteRoot()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+    ::close(fd);
+    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+}
+
+class Form1OfflineTest : public ::testing::Test
+{
+protected:
+    Form1OfflineTest()
+    {
+        deployment.siteRoot = ClosedSiteRoot();
+        deployment.configPath = "taoke/8f14e45fceea167a5a36dedd4bea2543/"
+                                "c9f0f895fb98ab9159f51fd0297e236d/api.php";
+        deployment.affiliateNick = "velmorapub";
+        deployment.chatGroup = "80726415";
+        deployment.webAddress = "http://www.example.com/";
+        deployment.rankImageBase = "http://127.0.0.1:9/newrank/";
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        EXPECT_EQ(view.OffThreadCalls(), 0);
+    }
+
+    TForm1 &Create()
+    {
+        form = std::make_unique<TForm1>(view, deployment);
+        return *form;
+    }
+
+    // Runs the main thread's tasks until the run has ended and given the window back.
+    bool WaitIdle()
+    {
+        return view.PumpUntil([this] { return !form->IsSearching() && view.controlsEnabled; });
+    }
+
+    const std::string kCaption = "VelmoraV7.2 （购物交流群：80726415）";
+    FakeWindowView view;
+    Deployment deployment;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Form1OfflineTest, StartsWithTheDesignTimeTreeAndOneFailureMessage)
+{
+    Create();
+    std::vector<std::string> designTime;
+    for (const CategoryEntry &entry : kDesignTimeCategories) {
+        designTime.emplace_back(entry.name);
+    }
+    EXPECT_EQ(view.Texts(view.TopNodes()), designTime);
+
+    form->FormCreate();
+    EXPECT_FALSE(view.controlsEnabled);
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(view.Texts(view.TopNodes()), designTime);
+    for (const TreeNode node : view.TopNodes()) {
+        EXPECT_TRUE(view.Children(node).empty());
+    }
+    EXPECT_EQ(view.lowestCreditIndex, 0);
+    EXPECT_EQ(view.highestCreditIndex, 19);
+    EXPECT_EQ(view.categoryName, "所有类目");
+    EXPECT_TRUE(view.categoryNameCentred);
+    EXPECT_EQ(view.blankCount, 1);
+    EXPECT_EQ(form->WindowCaption(), kCaption);
+    EXPECT_EQ(view.captions,
+              (std::vector<std::string>{kCaption, "正在搜索商品,请稍等......", kCaption}));
+    ASSERT_EQ(view.warnings.size(), 1u);
+    EXPECT_EQ(view.warnings[0].text, "没有找到相关商品");
+    EXPECT_EQ(view.warnings[0].caption, kCaption);
+    EXPECT_EQ(view.pages, std::vector<std::string>{EmptyResultsPage()});
+    EXPECT_EQ(view.treeFocusCount, 1);
+    EXPECT_TRUE(view.openedUrls.empty());
+
+    form->TreeView1Expanding(view.TopNodes()[1]); // a design-time node has nothing to load
+    EXPECT_TRUE(view.Children(view.TopNodes()[1]).empty());
+
+    form->FormClose();
+    EXPECT_EQ(view.blankCount, 2);
+}
+
+TEST_F(Form1OfflineTest, RangesArePutInOrderBeforeTheRun)
+{
+    struct Case
+    {
+        const char *name;
+        int lowPrice, highPrice, lowCredit, highCredit;
+        int wantLowPrice, wantHighPrice, wantLowCredit, wantHighCredit;
+    };
+
+    const Case cases[] = {
+            {"both reversed", 500, 100, 15, 3, 100, 500, 3, 15},
+            {"highest price 0", 50, 0, 0, 19, 0, 50, 0, 19},
+            {"equal bounds stay", 100, 100, 4, 4, 100, 100, 4, 4},
+            {"already in order", 1, 2, 0, 1, 1, 2, 0, 1},
+    };
+    Create();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.lowestPrice = c.lowPrice;
+        view.highestPrice = c.highPrice;
+        view.lowestCreditIndex = c.lowCredit;
+        view.highestCreditIndex = c.highCredit;
+        form->Button1Click();
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(view.lowestPrice, c.wantLowPrice);
+        EXPECT_EQ(view.highestPrice, c.wantHighPrice);
+        EXPECT_EQ(view.lowestCreditIndex, c.wantLowCredit);
+        EXPECT_EQ(view.highestCreditIndex, c.wantHighCredit);
+    }
+}
+
+TEST_F(Form1OfflineTest, KeywordButtonAsksForAKeywordAndOpensNothingWithoutCredentials)
+{
+    Create();
+    form->Button2Click();
+    ASSERT_EQ(view.warnings.size(), 1u);
+    EXPECT_EQ(view.warnings[0].text, "请输入关键字");
+    EXPECT_EQ(view.warnings[0].caption, kCaption);
+
+    view.keyword = "连衣裙";
+    form->Button2Click();
+    EXPECT_EQ(view.warnings.size(), 1u);
+    EXPECT_TRUE(view.openedUrls.empty());
+}
+
+TEST_F(Form1OfflineTest, LinkLabelOpensOnlyAWebAddress)
+{
+    Create();
+    form->Label5MouseMove();
+    EXPECT_TRUE(view.linkLabelHighlighted);
+    form->Label5MouseLeave();
+    EXPECT_FALSE(view.linkLabelHighlighted);
+    form->Label5Click();
+    EXPECT_EQ(view.openedUrls, std::vector<std::string>{"http://www.example.com/"});
+
+    form.reset();
+    deployment.webAddress = "javascript:alert(1)";
+    Create();
+    form->Label5Click();
+    EXPECT_EQ(view.openedUrls.size(), 1u);
+}
+
+TEST_F(Form1OfflineTest, NavigationsThatAreNoPageCommandAreDecidedWithoutASearch)
+{
+    Create();
+
+    struct Case
+    {
+        const char *address;
+        bool cancel;
+    };
+
+    for (const Case &c : {Case{"about:blank", false},
+                          Case{"http://abc/", false},
+                          Case{"https://s.click.example/t?e=1", false},
+                          Case{"javascript:alert(1)", true},
+                          Case{"file:///etc/passwd", true},
+                          Case{"http://back/", true}, // page 1: nothing happens
+                          Case{"http://velmora-seller/?nick=%61", true}}) {
+        SCOPED_TRACE(c.address);
+        bool cancel = !c.cancel;
+        form->WebBrowser1BeforeNavigate2(c.address, cancel);
+        EXPECT_EQ(cancel, c.cancel);
+        EXPECT_FALSE(form->IsSearching());
+    }
+    view.PumpPending();
+    EXPECT_TRUE(view.captions.empty());
+    EXPECT_TRUE(view.pages.empty());
+    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_TRUE(view.openedUrls.empty());
+
+    bool cancel = false;
+    form->WebBrowser1BeforeNavigate2("http://next/", cancel);
+    EXPECT_TRUE(cancel);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(view.warnings.size(), 1u); // the next page's run failed, as every run here
+}
+
+TEST_F(Form1OfflineTest, ACompletionOfAnEarlierRunIsIgnored)
+{
+    Create();
+    form->Button1Click();
+    // The run ends and posts its completion; a new run starts before the window handles it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (form->IsSearching() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_FALSE(form->IsSearching());
+    ASSERT_EQ(view.PendingTasks(), 1u);
+    form->Button1Click();
+    ASSERT_TRUE(WaitIdle());
+    view.PumpPending();
+    EXPECT_EQ(view.warnings.size(), 1u);
+}
+
+TEST_F(Form1OfflineTest, ACompletionArrivingAfterDestructionDoesNothing)
+{
+    Create();
+    form->FormCreate();
+    form.reset(); // waits for the worker, whose completion may already be queued
+    view.PumpPending();
+    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_FALSE(view.controlsEnabled);
+    EXPECT_EQ(view.captions.back(), "正在搜索商品,请稍等......");
+}
+
+} // namespace

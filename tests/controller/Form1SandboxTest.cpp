@@ -1,0 +1,498 @@
+// The main window's logic against the sandbox marketplace, with a fake window acting for the
+// display and the test's thread acting as the main thread.
+
+#include "controller/CategoryList.h"
+#include "controller/Form1.h"
+#include "controller/ResultsPage.h"
+#include "controller/SearchConstants.h"
+#include "controller/SellerLink.h"
+#include "sandbox/Catalogue.h"
+#include "sandbox/SandboxServer.h"
+#include "tests/controller/FakeWindowView.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char *kItemSearch = "taobao.taobaoke.items.get";
+constexpr const char *kUserLookup = "taobao.users.get";
+constexpr const char *kCategories = "taobao.itemcats.get";
+
+// The catalogue the sandbox serves, built once: it is generated from a fixed seed.
+const Catalogue &TheCatalogue(bool hostileSellers)
+{
+    static const Catalogue plain(false);
+    static const Catalogue hostile(true);
+    return hostileSellers ? hostile : plain;
+}
+
+// The nicks of the page's seller links, in order.
+std::vector<std::string> SellerNicks(const std::string &page)
+{
+    std::vector<std::string> nicks;
+    for (std::size_t at = page.find(kSellerLinkPrefix); at != std::string::npos;
+         at = page.find(kSellerLinkPrefix, at + 1)) {
+        const std::size_t end = page.find('"', at);
+        nicks.push_back(*SellerNickFromLink(page.substr(at, end - at)));
+    }
+    return nicks;
+}
+
+std::size_t BlockCount(const std::string &page)
+{
+    std::size_t count = 0;
+    for (std::size_t at = page.find("<div class=\"mydiv\">"); at != std::string::npos;
+         at = page.find("<div class=\"mydiv\">", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// What a block shows of its seller: location and badge source, as they stand in the page.
+struct SellerColumns
+{
+    std::string location;
+    std::string badge;
+    friend bool operator==(const SellerColumns &, const SellerColumns &) = default;
+};
+
+std::vector<SellerColumns> ShownSellerColumns(const std::string &page)
+{
+    std::vector<SellerColumns> columns;
+    const std::string locationMark = "<br>所在地：";
+    const std::string badgeMark = "<br><img src=\"";
+    for (std::size_t at = page.find(locationMark); at != std::string::npos;
+         at = page.find(locationMark, at + 1)) {
+        const std::size_t location = at + locationMark.size();
+        const std::size_t badge = page.find(badgeMark, location);
+        const std::size_t badgeEnd = page.find('"', badge + badgeMark.size());
+        columns.push_back(
+                {page.substr(location, badge - location),
+                 page.substr(badge + badgeMark.size(), badgeEnd - badge - badgeMark.size())});
+    }
+    return columns;
+}
+
+SellerColumns ExpectedColumns(const Seller &seller, const std::string &rankImageBase)
+{
+    const std::string location =
+            seller.state != seller.city ? seller.state + seller.city : seller.city;
+    return {HtmlEscape(location),
+            HtmlEscape(BadgeUrlForLevel(rankImageBase, std::to_string(seller.level)))};
+}
+
+class Form1SandboxTest : public ::testing::Test
+{
+protected:
+    void Start(SandboxOptions options = {})
+    {
+        options.logRequests = false;
+        m_hostile = options.hostileSellers;
+        sandbox = std::make_unique<SandboxServer>(options);
+        deployment.siteRoot = sandbox->SiteRoot();
+        deployment.configPath = sandbox->ConfigPath();
+        deployment.affiliateNick = "velmorapub";
+        deployment.chatGroup = "80726415";
+        deployment.webAddress = sandbox->SiteRoot();
+        deployment.rankImageBase = sandbox->RankImageBase();
+        form = std::make_unique<TForm1>(view, deployment);
+    }
+
+    // Start-up and the first search, run to its end.
+    void StartAndSearch(SandboxOptions options = {})
+    {
+        Start(std::move(options));
+        form->FormCreate();
+        ASSERT_TRUE(WaitIdle());
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        EXPECT_EQ(view.OffThreadCalls(), 0);
+    }
+
+    bool WaitIdle()
+    {
+        return view.PumpUntil([this] { return !form->IsSearching() && view.controlsEnabled; });
+    }
+
+    std::vector<RecordedRequest> RequestsOf(const std::string &method) const
+    {
+        std::vector<RecordedRequest> found;
+        for (RecordedRequest &request : sandbox->Requests()) {
+            if (request.method == method) {
+                found.push_back(std::move(request));
+            }
+        }
+        return found;
+    }
+
+    std::map<std::string, std::string> LastItemSearch() const
+    {
+        const auto requests = RequestsOf(kItemSearch);
+        return requests.empty() ? std::map<std::string, std::string>{} : requests.back().params;
+    }
+
+    TreeNode TopNodeWithId(std::int64_t id) const
+    {
+        for (const TreeNode node : view.TopNodes()) {
+            if (view.NodeId(node) == id) {
+                return node;
+            }
+        }
+        return {};
+    }
+
+    // Every block shows the location and badge of its own seller.
+    void ExpectBlocksShowTheirSellers(const std::string &page) const
+    {
+        const std::vector<std::string> nicks = SellerNicks(page);
+        const std::vector<SellerColumns> shown = ShownSellerColumns(page);
+        ASSERT_EQ(nicks.size(), shown.size());
+        for (std::size_t i = 0; i < nicks.size(); ++i) {
+            SCOPED_TRACE(nicks[i]);
+            const Seller *seller = TheCatalogue(m_hostile).FindSellerByNick(nicks[i]);
+            ASSERT_NE(seller, nullptr);
+            EXPECT_EQ(shown[i], ExpectedColumns(*seller, deployment.rankImageBase));
+        }
+    }
+
+    std::unique_ptr<SandboxServer> sandbox;
+    FakeWindowView view;
+    Deployment deployment;
+    std::unique_ptr<TForm1> form;
+
+private:
+    bool m_hostile = false;
+};
+
+TEST_F(Form1SandboxTest, StartsWithTheFetchedTreeAndSearchesAllCategories)
+{
+    Start();
+    std::vector<std::string> expectedTree{"所有类目"};
+    bool anyExcluded = false;
+    for (const Category *top : TheCatalogue(false).TopLevel()) {
+        if (IsExcludedCategory(top->name)) {
+            anyExcluded = true;
+        } else {
+            expectedTree.push_back(top->name);
+        }
+    }
+    ASSERT_TRUE(anyExcluded);
+    EXPECT_EQ(RequestsOf(kCategories).size(), 1u);
+
+    form->FormCreate();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(view.Texts(view.TopNodes()), expectedTree);
+    const std::vector<TreeNode> tops = view.TopNodes();
+    EXPECT_TRUE(view.Children(tops.front()).empty());
+    for (std::size_t i = 1; i < tops.size(); ++i) {
+        EXPECT_EQ(view.Texts(view.Children(tops[i])), std::vector<std::string>{""});
+    }
+    EXPECT_EQ(view.lowestCreditIndex, 0);
+    EXPECT_EQ(view.highestCreditIndex, 19);
+    EXPECT_EQ(view.categoryName, "所有类目");
+    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_EQ(view.captions.back(), form->WindowCaption());
+
+    ASSERT_EQ(RequestsOf(kItemSearch).size(), 1u);
+    const auto search = LastItemSearch();
+    EXPECT_EQ(search.at("cid"), "0");
+    EXPECT_EQ(search.at("page_no"), "1");
+    EXPECT_EQ(search.at("start_credit"), "1heart");
+    EXPECT_EQ(search.at("end_credit"), "5goldencrown");
+    EXPECT_EQ(search.at("sort"), "commissionNum_desc");
+    EXPECT_EQ(search.at("nick"), "velmorapub");
+    for (const char *absent : {"keyword", "area", "start_price", "end_price"}) {
+        EXPECT_EQ(search.count(absent), 0u) << absent;
+    }
+
+    ASSERT_EQ(view.pages.size(), 2u);
+    EXPECT_EQ(view.pages[0], EmptyResultsPage());
+    const std::string &page = view.pages[1];
+    EXPECT_GT(BlockCount(page), 0u);
+    EXPECT_LE(BlockCount(page), 40u);
+    EXPECT_TRUE(page.ends_with(std::string(PagerLinks) + std::string(PageTail)));
+
+    // One seller lookup for the whole page, in the order of the rows, duplicates kept.
+    std::string nickList;
+    for (const std::string &nick : SellerNicks(page)) {
+        nickList += nick + ",";
+    }
+    const auto users = RequestsOf(kUserLookup);
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].params.at("nicks"), nickList);
+    ExpectBlocksShowTheirSellers(page);
+}
+
+TEST_F(Form1SandboxTest, WithoutConfigurationTheDesignTimeTreeStaysAndTheSearchFailsOnce)
+{
+    SandboxOptions options;
+    options.faults.config = SandboxFaults::Config::Missing;
+    StartAndSearch(options);
+    EXPECT_EQ(view.TopNodes().size(), kDesignTimeCategories.size());
+    ASSERT_EQ(view.warnings.size(), 1u);
+    EXPECT_EQ(view.warnings[0].text, "没有找到相关商品");
+    for (const RecordedRequest &request : sandbox->Requests()) {
+        EXPECT_NE(request.path, "/router/rest"); // no client passes its check without a key
+    }
+}
+
+TEST_F(Form1SandboxTest, EveryCriterionReachesTheRequest)
+{
+    StartAndSearch();
+    using Params = std::map<std::string, std::optional<std::string>>;
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> set;
+        Params expected; // nullopt: the parameter is not sent
+    };
+
+    const std::vector<Case> cases{
+            {"keyword", [&] { view.keyword = "连衣裙"; }, {{"keyword", "连衣裙"}}},
+            {"location group",
+             [&] {
+                 view.locationIndex = 1;
+                 view.locationText = "江浙沪";
+             },
+             {{"area", "江苏,浙江,上海"}}},
+            {"single place",
+             [&] {
+                 view.locationIndex = 5;
+                 view.locationText = "北京";
+             },
+             {{"area", "北京"}}},
+            {"all places",
+             [&] {
+                 view.locationIndex = 0;
+                 view.locationText = "所有地区";
+             },
+             {{"area", std::nullopt}}},
+            {"price range reversed",
+             [&] {
+                 view.lowestPrice = 500;
+                 view.highestPrice = 100;
+             },
+             {{"start_price", "100"}, {"end_price", "500"}}},
+            {"highest price 0",
+             [&] {
+                 view.lowestPrice = 50;
+                 view.highestPrice = 0;
+             },
+             {{"start_price", "0"}, {"end_price", "50"}}},
+            {"no price range after one",
+             [&] {
+                 view.lowestPrice = 0;
+                 view.highestPrice = 0;
+             },
+             {{"start_price", std::nullopt}, {"end_price", std::nullopt}}},
+            {"credit range reversed",
+             [&] {
+                 view.lowestCreditIndex = 15;
+                 view.highestCreditIndex = 3;
+             },
+             {{"start_credit", "4heart"}, {"end_credit", "1goldencrown"}}},
+            {"sort by sales", [&] { view.sortIndex = 4; }, {{"sort", "commissionNum_desc"}}},
+            {"sort by price", [&] { view.sortIndex = 1; }, {{"sort", "price_desc"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = RequestsOf(kItemSearch).size();
+        c.set();
+        form->Button1Click();
+        ASSERT_TRUE(WaitIdle());
+        ASSERT_EQ(RequestsOf(kItemSearch).size(), before + 1);
+        const auto search = LastItemSearch();
+        for (const auto &[name, value] : c.expected) {
+            if (value) {
+                EXPECT_EQ(search.count(name) ? search.at(name) : "(absent)", *value) << name;
+            } else {
+                EXPECT_EQ(search.count(name), 0u) << name;
+            }
+        }
+        EXPECT_EQ(search.at("page_no"), "1");
+    }
+
+    // A category: its id, page 1 and an empty keyword.
+    const TreeNode phones = TopNodeWithId(1512);
+    ASSERT_TRUE(phones);
+    form->TreeView1Change(phones);
+    ASSERT_TRUE(WaitIdle());
+    const auto search = LastItemSearch();
+    EXPECT_EQ(search.at("cid"), "1512");
+    EXPECT_EQ(search.count("keyword"), 0u);
+    EXPECT_EQ(view.keyword, "");
+    EXPECT_EQ(view.categoryName, "手机");
+}
+
+TEST_F(Form1SandboxTest, PageLinksTurnThePage)
+{
+    StartAndSearch();
+    const auto follow = [this](const char *address) {
+        bool cancel = false;
+        form->WebBrowser1BeforeNavigate2(address, cancel);
+        EXPECT_TRUE(cancel);
+        EXPECT_TRUE(WaitIdle());
+        return LastItemSearch().at("page_no");
+    };
+    EXPECT_EQ(follow("http://next/"), "2");
+    EXPECT_EQ(follow("http://next/"), "3");
+    EXPECT_EQ(follow("http://back/"), "2");
+    EXPECT_EQ(follow("http://back/"), "1");
+
+    const std::size_t searches = RequestsOf(kItemSearch).size();
+    const std::size_t pages = view.pages.size();
+    EXPECT_EQ(follow("http://back/"), "1"); // page 1: nothing happens
+    EXPECT_EQ(RequestsOf(kItemSearch).size(), searches);
+    EXPECT_EQ(view.pages.size(), pages);
+
+    follow("http://next/");
+    form->Button1Click();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(LastItemSearch().at("page_no"), "1");
+}
+
+TEST_F(Form1SandboxTest, HostileSellersShowAsTextAndTheirLinksReachTheirShops)
+{
+    SandboxOptions options;
+    options.hostileSellers = true;
+    StartAndSearch(options);
+    ASSERT_EQ(view.pages.size(), 2u);
+    const std::string &page = view.pages[1];
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("<img src=x"), std::string::npos);
+    ExpectBlocksShowTheirSellers(page);
+
+    const std::vector<std::string> nicks = SellerNicks(page);
+    for (const char *hostile : {"张三",
+                                "Abc Shop",
+                                "a/b&c?d#e%f",
+                                "<script>alert(1)</script>",
+                                "\"><img src=x onerror=alert(1)>"}) {
+        SCOPED_TRACE(hostile);
+        ASSERT_NE(std::find(nicks.begin(), nicks.end(), hostile), nicks.end());
+        EXPECT_NE(page.find(">" + HtmlEscape(hostile) + "</a>"), std::string::npos);
+
+        sandbox->ClearRequests();
+        const std::size_t opened = view.openedUrls.size();
+        bool cancel = false;
+        form->WebBrowser1BeforeNavigate2(MakeSellerLink(hostile), cancel);
+        EXPECT_TRUE(cancel);
+        const auto shops = RequestsOf("taobao.shop.get");
+        ASSERT_EQ(shops.size(), 1u);
+        EXPECT_EQ(shops[0].params.at("nick"), hostile);
+        const auto links = RequestsOf("taobao.taobaoke.shops.convert");
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(links[0].params.at("sids"),
+                  std::to_string(TheCatalogue(true).FindSellerByNick(hostile)->sid));
+        EXPECT_EQ(links[0].params.at("nick"), "velmorapub");
+        ASSERT_EQ(view.openedUrls.size(), opened + 1);
+        EXPECT_TRUE(view.openedUrls.back().starts_with(sandbox->SiteRoot()));
+    }
+    EXPECT_FALSE(form->IsSearching());
+}
+
+TEST_F(Form1SandboxTest, KeywordButtonOpensTheKeywordLink)
+{
+    Start();
+    form->Button2Click();
+    EXPECT_EQ(view.warnings.size(), 1u);
+    EXPECT_TRUE(RequestsOf("taobao.taobaoke.listurl.get").empty());
+
+    view.keyword = "连衣裙 红色";
+    form->Button2Click();
+    const auto requests = RequestsOf("taobao.taobaoke.listurl.get");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].params.at("q"), "连衣裙 红色");
+    EXPECT_EQ(requests[0].params.at("nick"), "velmorapub");
+    ASSERT_EQ(view.openedUrls.size(), 1u);
+    EXPECT_TRUE(view.openedUrls[0].starts_with(sandbox->SiteRoot()));
+    EXPECT_EQ(view.warnings.size(), 1u);
+}
+
+TEST_F(Form1SandboxTest, ANodeLoadsAtMostSixtySubCategoriesOnce)
+{
+    Start();
+    form->FormCreate();
+    ASSERT_TRUE(WaitIdle());
+
+    struct Case
+    {
+        std::int64_t id;
+        std::size_t shown;
+    };
+
+    for (const Case &c : {Case{21, 60}, Case{14, 0}, Case{1101, 0}}) {
+        SCOPED_TRACE(c.id);
+        const auto sub = TheCatalogue(false).ChildrenOf(c.id);
+        const std::size_t shown = c.shown ? c.shown : sub.size();
+        ASSERT_GE(sub.size(), shown);
+        std::vector<std::string> expected;
+        for (std::size_t i = 0; i < shown; ++i) {
+            expected.push_back(sub[i]->name);
+        }
+
+        const TreeNode node = TopNodeWithId(c.id);
+        ASSERT_TRUE(node);
+        const std::size_t before = RequestsOf(kCategories).size();
+        form->TreeView1Expanding(node);
+        form->TreeView1Expanding(node);
+        const auto requests = RequestsOf(kCategories);
+        ASSERT_EQ(requests.size(), before + 1);
+        EXPECT_EQ(requests.back().params.at("parent_cid"), std::to_string(c.id));
+        EXPECT_EQ(view.Texts(view.Children(node)), expected);
+    }
+    EXPECT_GT(TheCatalogue(false).ChildrenOf(21).size(), 60u);
+}
+
+TEST_F(Form1SandboxTest, ASellerLookupThatFailsStillShowsThePage)
+{
+    SandboxOptions options;
+    options.faults.http500 = {kUserLookup};
+    StartAndSearch(options);
+    EXPECT_TRUE(view.warnings.empty());
+    ASSERT_EQ(view.pages.size(), 2u);
+    const std::vector<SellerColumns> shown = ShownSellerColumns(view.pages[1]);
+    ASSERT_FALSE(shown.empty());
+    for (const SellerColumns &columns : shown) {
+        EXPECT_EQ(columns, (SellerColumns{"", ""}));
+    }
+}
+
+TEST_F(Form1SandboxTest, DuringARunASelectionIsIgnoredAndClosingAbandonsTheRun)
+{
+    SandboxOptions options;
+    options.faults.delayBeforeAnswer[kItemSearch] = std::chrono::minutes(2);
+    Start(options);
+    form->FormCreate();
+    ASSERT_TRUE(view.PumpUntil([this] { return !RequestsOf(kItemSearch).empty(); }));
+    EXPECT_TRUE(form->IsSearching());
+    EXPECT_FALSE(view.controlsEnabled);
+
+    form->TreeView1Change(TopNodeWithId(1512));
+    form->Button1Click();
+    EXPECT_EQ(view.categoryName, "所有类目");
+    EXPECT_EQ(RequestsOf(kItemSearch).size(), 1u);
+
+    const auto closing = std::chrono::steady_clock::now();
+    form.reset();
+    // The answer is two minutes away: the worker has abandoned the transfer.
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(30));
+    view.PumpPending();
+    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_EQ(view.pages, std::vector<std::string>{EmptyResultsPage()});
+    EXPECT_FALSE(view.controlsEnabled);
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "controller/LinkDecision.h"
+#include "controller/SellerLink.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Nicks that a host name would lose: upper case, Chinese, spaces and URL syntax.
+const char *const kNicks[] = {"abc",    "Abc",   "张三",   "a b",      "a/b",  "a&b=c",
+                              "a?b",    "a#b",   "100%",   "%41",      "a+b",  "a.b",
+                              "..",     ".",     "x'y\"z", "<script>", "tb_1", "王 小/明&?#%",
+                              "😀smile", "a%2Fb", "-",      "~user"};
+
+TEST(SellerLinkTest, EveryByteIsPercentEncodedInUpperCaseHex)
+{
+    EXPECT_EQ(MakeSellerLink("abc"), "http://velmora-seller/?nick=%61%62%63");
+    EXPECT_EQ(MakeSellerLink("张"), "http://velmora-seller/?nick=%E5%BC%A0");
+    EXPECT_EQ(MakeSellerLink(""), "http://velmora-seller/?nick=");
+}
+
+TEST(SellerLinkTest, EveryNickComesBackExactly)
+{
+    for (const std::string nick : kNicks) {
+        SCOPED_TRACE(nick);
+        const LinkDecision decision = DecideLink(MakeSellerLink(nick));
+        EXPECT_EQ(decision.command, LinkCommand::Seller);
+        EXPECT_EQ(decision.nick, nick);
+        EXPECT_FALSE(decision.BrowserGoesOn());
+    }
+}
+
+TEST(SellerLinkTest, CharactersTheBrowserMadePlainAreKept)
+{
+    struct Case
+    {
+        const char *address;
+        const char *nick;
+    };
+
+    for (const Case &c : {Case{"http://velmora-seller/?nick=abc", "abc"},
+                          Case{"http://velmora-seller/?nick=%E5%BC%A0a%20b", "张a b"},
+                          Case{"http://velmora-seller/?nick=%e5%bc%a0", "张"},
+                          Case{"http://velmora-seller/?nick=a+b", "a+b"},
+                          Case{"http://velmora-seller/?nick=100%", "100%"},
+                          Case{"http://velmora-seller/?nick=%zz%4", "%zz%4"},
+                          Case{"http://velmora-seller/?nick=", ""}}) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(SellerNickFromLink(c.address), std::string(c.nick));
+    }
+    EXPECT_FALSE(SellerNickFromLink("http://abc/"));
+    EXPECT_FALSE(SellerNickFromLink("http://velmora-seller/?nic=abc"));
+}
+
+TEST(LinkDecisionTest, DecidesByTheWholeAddress)
+{
+    struct Case
+    {
+        const char *address;
+        LinkCommand command;
+        bool browserGoesOn;
+    };
+
+    const Case cases[] = {
+            {"about:blank", LinkCommand::Blank, true},
+            {"http://back/", LinkCommand::Previous, false},
+            {"http://next/", LinkCommand::Next, false},
+            {"http://velmora-seller/?nick=%61", LinkCommand::Seller, false},
+            // An item link shorter than 100 characters is still an item, never a nick lookup.
+            {"http://abc/", LinkCommand::Item, true},
+            {"http://s.click.example/t?e=1", LinkCommand::Item, true},
+            {"https://s.click.example/t?e=1", LinkCommand::Item, true},
+            {"HTTPS://S.CLICK.EXAMPLE/", LinkCommand::Item, true},
+            {"javascript:alert(1)", LinkCommand::Ignore, false},
+            {"file:///etc/passwd", LinkCommand::Ignore, false},
+            {"ftp://example.com/x", LinkCommand::Ignore, false},
+            {"about:blank#x", LinkCommand::Ignore, false},
+            {"", LinkCommand::Ignore, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.address);
+        const LinkDecision decision = DecideLink(c.address);
+        EXPECT_EQ(decision.command, c.command);
+        EXPECT_EQ(decision.BrowserGoesOn(), c.browserGoesOn);
+    }
+    const std::string longItem = "http://s.click.example/t?e=" + std::string(120, 'x');
+    EXPECT_EQ(DecideLink(longItem).command, LinkCommand::Item);
+    const std::string longNick(60, 'n');
+    EXPECT_EQ(DecideLink(MakeSellerLink(longNick)).nick, longNick);
+}
+
+TEST(LinkDecisionTest, OnlyHttpAndHttpsAreWebAddresses)
+{
+    EXPECT_TRUE(IsWebAddress("http://example.com/"));
+    EXPECT_TRUE(IsWebAddress("https://example.com/"));
+    EXPECT_TRUE(IsWebAddress("Http://example.com/"));
+    EXPECT_FALSE(IsWebAddress("javascript:alert(1)"));
+    EXPECT_FALSE(IsWebAddress("file:///etc/passwd"));
+    EXPECT_FALSE(IsWebAddress("httpx://example.com/"));
+    EXPECT_FALSE(IsWebAddress("/relative"));
+    EXPECT_FALSE(IsWebAddress(""));
+}
+
+} // namespace
