@@ -14,6 +14,12 @@
 
 using namespace WebTestSupport;
 
+namespace {
+
+const QString kScrolled = QStringLiteral("window.scrollY > 0");
+
+} // namespace
+
 // The browser page's navigation rules and the input filter, in the real engine.
 class ResultsBrowserPageTest : public QObject
 {
@@ -151,9 +157,9 @@ void ResultsBrowserPageTest::keysAndRightClicksAreDroppedWhileLeftClicksAndTheWh
 
     // Without the filter the keys scroll the page and the right button opens a menu.
     QTest::keyClick(inner, Qt::Key_End);
-    QTRY_VERIFY(ScrollTop(m_page) > 0);
+    QVERIFY(WaitForScriptValue(m_page, kScrolled, true));
     RunScript(m_page, "window.scrollTo(0, 0)");
-    QTRY_COMPARE(ScrollTop(m_page), 0);
+    QVERIFY(WaitForScriptValue(m_page, kScrolled, false));
     QTest::mouseClick(inner, Qt::RightButton, {}, QPoint(300, 300));
     QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
     QApplication::activePopupWidget()->close();
@@ -183,7 +189,7 @@ void ResultsBrowserPageTest::keysAndRightClicksAreDroppedWhileLeftClicksAndTheWh
                       Qt::NoScrollPhase,
                       false);
     QApplication::sendEvent(m_view->focusProxy(), &wheel);
-    QTRY_VERIFY(ScrollTop(m_page) > 0);
+    QVERIFY(WaitForScriptValue(m_page, kScrolled, true));
     qApp->removeEventFilter(&filter);
 }
 

@@ -25,26 +25,34 @@ QVariant RunScript(QWebEnginePage *page, const QString &script, int timeoutMs)
     return result->value_or(QVariant());
 }
 
+bool WaitForScriptValue(QWebEnginePage *page,
+                        const QString &script,
+                        const QVariant &expected,
+                        int timeoutMs)
+{
+    // A script lost with the document it was sent to is asked again soon.
+    constexpr int kAskAgainAfterMs = 1000;
+    return QTest::qWaitFor([&] { return RunScript(page, script, kAskAgainAfterMs) == expected; },
+                           timeoutMs);
+}
+
 bool WaitForFirstPaint(QWebEnginePage *page, int timeoutMs)
 {
-    return QTest::qWaitFor(
-            [page] {
-                return RunScript(page,
-                                 "performance.getEntriesByName('first-contentful-paint').length")
-                               .toInt()
-                        > 0;
-            },
-            timeoutMs);
+    return WaitForScriptValue(page,
+                              "performance.getEntriesByName('first-contentful-paint').length > 0",
+                              true,
+                              timeoutMs);
 }
 
 QPoint ElementCentre(QWebEnginePage *page, const QString &elementExpression)
 {
-    const QString script = QStringLiteral("(function() { const e = %1; if (!e) return [-1, -1];"
-                                          " e.scrollIntoView({block: 'center'});"
-                                          " const r = e.getBoundingClientRect();"
-                                          " return [r.left + r.width / 2, r.top + r.height / 2];"
-                                          " })()")
-                                   .arg(elementExpression);
+    const QString script =
+            QStringLiteral("(function() { const e = %1; if (!e) return [-1, -1];"
+                           " let r = e.getClientRects()[0];"
+                           " window.scrollBy(0, r.top + r.height / 2 - window.innerHeight / 2);"
+                           " r = e.getClientRects()[0];"
+                           " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+                    .arg(elementExpression);
     const QVariantList centre = RunScript(page, script).toList();
     if (centre.size() != 2) {
         return {-1, -1};
