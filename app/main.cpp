@@ -3,6 +3,7 @@
 #include "window/MainWindow.h"
 
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <unistd.h>
 
@@ -30,6 +31,8 @@ int main(int argc, char *argv[])
     if (geteuid() == 0) {
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    // The engine lists its start-up parameters at the info level on every start.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QApplication application(argc, argv);
     ApplicationLook::Apply(application);
     MainWindow window(CompiledDeployment());

@@ -111,14 +111,15 @@ if [ -z "${DISPLAY:-}" ] || [ -n "$screenshot" ]; then
     fi
 fi
 
-if [ -z "$screenshot" ]; then
-    "$program"
-    exit $?
-fi
-
+# In the background, so that Ctrl+C or a TERM reach the trap while the window is open.
 "$program" &
 program_pid=$!
 pids=("$program_pid" "${pids[@]}")
+if [ -z "$screenshot" ]; then
+    status=0
+    wait "$program_pid" || status=$?
+    exit "$status"
+fi
 
 # The caption reads "VelmoraV7.2 ..." again once the first search has ended.
 geometry=""

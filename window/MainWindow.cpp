@@ -150,6 +150,8 @@ void MainWindow::BuildSearchBox()
     m_button2 = new QPushButton(Text(kButton2Text), m_groupBox1);
     m_button2->setObjectName("Button2");
     m_button2->setGeometry(kButton2);
+    // The window shows no hints; the text stays with the button for assistive tools.
+    m_button2->setAccessibleDescription(Text(kButton2Hint));
     for (QPushButton *button : {m_button1, m_button2}) {
         button->setFont(buttonFont);
         SetTextColour(button, QPalette::ButtonText, kActiveCaptionColour);
