@@ -12,8 +12,7 @@ public:
 
     explicit TreeNode(void *handle)
         : m_handle(handle)
-    {
-    }
+    {}
 
     void *Handle() const { return m_handle; }
 
@@ -72,7 +71,7 @@ public:
     virtual std::int64_t NodeId(TreeNode node) const = 0;
 
     // Browser and shell
-    virtual void NavigateBlank() = 0;                          // "about:blank"
-    virtual void ShowPage(const std::string &html) = 0;        // replaces the document from memory
+    virtual void NavigateBlank() = 0;                   // "about:blank"
+    virtual void ShowPage(const std::string &html) = 0; // replaces the document from memory
     virtual void OpenInSystemBrowser(const std::string &url) = 0; // http and https only
 };

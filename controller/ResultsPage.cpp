@@ -1,5 +1,6 @@
 #include "controller/ResultsPage.h"
 
+#include "clients/SignedRequest.h"
 #include "controller/SearchConstants.h"
 #include "controller/SellerLink.h"
 
@@ -60,7 +61,7 @@ std::string BuildItemBlock(const Info &row)
             FormatTemplate(kItemBlockTemplates[0], {clickUrl, title, HtmlEscape(row.pic_url)});
     block += FormatTemplate(kItemBlockTemplates[1], {clickUrl, title, title});
     block += FormatTemplate(kItemBlockTemplates[2], {HtmlEscape(row.price)});
-    block += FormatTemplate(kItemBlockTemplates[3], {PercentEncodeEveryByte(row.nick), nick});
+    block += FormatTemplate(kItemBlockTemplates[3], {UrlEncode(row.nick), nick});
     block += FormatTemplate(kItemBlockTemplates[4], {HtmlEscape(row.location)});
     block += FormatTemplate(kItemBlockTemplates[5], {HtmlEscape(row.credit_pic_url)});
     return block;

@@ -1,5 +1,7 @@
 #include "controller/SellerLink.h"
 
+#include "clients/SignedRequest.h"
+
 namespace {
 
 int HexValue(char digit)
@@ -17,20 +19,6 @@ int HexValue(char digit)
 }
 
 } // namespace
-
-std::string PercentEncodeEveryByte(std::string_view bytes)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(bytes.size() * 3);
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        encoded += '%';
-        encoded += kHex[byte >> 4];
-        encoded += kHex[byte & 0x0F];
-    }
-    return encoded;
-}
 
 std::string DecodePercentEscapes(std::string_view text)
 {
@@ -51,7 +39,7 @@ std::string DecodePercentEscapes(std::string_view text)
 std::string MakeSellerLink(std::string_view nick)
 {
     std::string link(kSellerLinkPrefix);
-    link += PercentEncodeEveryByte(nick);
+    link += UrlEncode(nick);
     return link;
 }
 

@@ -9,9 +9,6 @@
 // query through, so the nick comes back exactly whatever characters it holds.
 inline constexpr std::string_view kSellerLinkPrefix = "http://velmora-seller/?nick=";
 
-// Every byte as %XX with upper-case hex digits.
-std::string PercentEncodeEveryByte(std::string_view bytes);
-
 // Decodes %XX escapes (either case of hex digit); every other character, and a "%" that does
 // not start an escape, is kept as it is.
 std::string DecodePercentEscapes(std::string_view text);

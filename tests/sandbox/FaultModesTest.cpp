@@ -14,6 +14,11 @@ const std::string kUsers = "taobao.users.get";
 const std::string kCats = "taobao.itemcats.get";
 const std::string kShops = "taobao.taobaoke.shops.convert";
 
+// A held-back answer comes well after a short wait gives up, even on a slow (sanitized) build,
+// where an ordinary answer may itself take a good part of a second.
+constexpr std::chrono::milliseconds kShortWait{1000};
+constexpr std::chrono::milliseconds kLongDelay{4000};
+
 class FaultModesTest : public testing::Test
 {
 protected:
@@ -72,20 +77,19 @@ class FaultsThatFailTheClientTest : public FaultModesTest,
 
 TEST_P(FaultsThatFailTheClientTest, OnlyTheNamedMethodFails)
 {
-    ASSERT_EQ(QueryItems(std::chrono::milliseconds(300)), 1);
+    ASSERT_EQ(QueryItems(), 1);
     Switch(GetParam().change);
-    EXPECT_EQ(QueryItems(std::chrono::milliseconds(300)), 0);
+    EXPECT_EQ(QueryItems(kShortWait), 0);
     EXPECT_EQ(QueryTopCategories(), 1) << "another method is not touched";
     Switch([](SandboxFaults &) {});
-    EXPECT_EQ(QueryItems(std::chrono::milliseconds(300)), 1) << "switched off again";
+    EXPECT_EQ(QueryItems(), 1) << "switched off again";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults,
                          FaultsThatFailTheClientTest,
                          testing::Values(FailingFault{"Delay",
                                                       [](SandboxFaults &f) {
-                                                          f.delayBeforeAnswer[kItems] =
-                                                                  std::chrono::milliseconds(2000);
+                                                          f.delayBeforeAnswer[kItems] = kLongDelay;
                                                       }},
                                          FailingFault{"Http500",
                                                       [](SandboxFaults &f) {
@@ -123,11 +127,11 @@ INSTANTIATE_TEST_SUITE_P(Faults,
 
 TEST_F(FaultModesTest, AddedLatencyHoldsBackEveryMethod)
 {
-    Switch([](SandboxFaults &f) { f.addedLatency = std::chrono::milliseconds(2000); });
-    EXPECT_EQ(QueryItems(std::chrono::milliseconds(300)), 0);
+    Switch([](SandboxFaults &f) { f.addedLatency = kLongDelay; });
+    EXPECT_EQ(QueryItems(kShortWait), 0);
     ClientRecords records = RecordsFor(m_sandbox);
     TTaobaoCats cats;
-    cats.Http().SetReadTimeout(std::chrono::milliseconds(300));
+    cats.Http().SetReadTimeout(kShortWait);
     const ATaobaoCatsInfo *rows = nullptr;
     EXPECT_EQ(cats.Query(records.catsConditions, {}, records.catsName, {}, rows), 0);
     EXPECT_EQ(RawGet(m_sandbox, "/newrank/b_red_1.gif").status, 200) << "images are not held back";
