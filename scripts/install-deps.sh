@@ -17,6 +17,8 @@ packages=(
     libqt6webenginecore6-bin libgl1-mesa-dri
     # running without a display, and Chinese text on screen
     xvfb xauth fonts-noto-cjk
+    # scripts/run.sh --screenshot: finding the window and saving a picture of it
+    x11-utils imagemagick
 )
 
 missing=()

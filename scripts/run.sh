@@ -1,8 +1,140 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velmora and starts it on the bundled sandbox marketplace.
+# Installs what is missing, builds Velmora, starts the bundled sandbox marketplace on the
+# deployment's port and opens the window on it. The sandbox stops when the window closes.
+#
+#   scripts/run.sh [--screenshot FILE [--after SECONDS]]
+#
+# Without a display (no $DISPLAY) the window opens on a virtual one (Xvfb) and stays invisible;
+# stop it with Ctrl+C. --screenshot always uses a virtual display: once the first results page
+# is shown it waits SECONDS more (default 3) for the pictures, saves a PNG of the window to
+# FILE and closes the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() {
+    sed -n '2,10s/^# \{0,1\}//p' "$0"
+}
+
+screenshot=""
+after=3
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --screenshot)
+        [ $# -ge 2 ] || { usage >&2; exit 2; }
+        screenshot="$2"
+        shift 2
+        ;;
+    --after)
+        [ $# -ge 2 ] && [[ "$2" =~ ^[0-9]+([.][0-9]+)?$ ]] || { usage >&2; exit 2; }
+        after="$2"
+        shift 2
+        ;;
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    *)
+        echo "run.sh: unknown argument: $1" >&2
+        usage >&2
+        exit 2
+        ;;
+    esac
+done
+if [ -n "$screenshot" ]; then
+    screenshot="$(realpath -m "$screenshot")"
+fi
+
 bash scripts/install-deps.sh
 bash scripts/build.sh
-echo "The window is not built yet: only the service clients and the configuration reader exist." >&2
+
+port="$(sed -n 's/^VELMORA_SANDBOX_PORT:[A-Z]*=//p' build/CMakeCache.txt)"
+sandbox="$(find build -type f -name velmora-sandbox -perm -u+x -print -quit)"
+program=build/app/velmora
+if [ -z "$sandbox" ] || [ ! -x "$program" ]; then
+    echo "run.sh: the build did not produce velmora-sandbox and app/velmora" >&2
+    exit 1
+fi
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+answers() {
+    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+if answers "$port"; then
+    echo "run.sh: port $port is taken; stop whatever listens there (an earlier sandbox?)" >&2
+    exit 1
+fi
+"$sandbox" --port "$port" >"$work/sandbox.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do
+    answers "$port" && break
+    kill -0 "${pids[0]}" 2>/dev/null || break
+    sleep 0.1
+done
+if ! answers "$port"; then
+    echo "run.sh: the sandbox did not start on port $port:" >&2
+    cat "$work/sandbox.log" >&2
+    exit 1
+fi
+echo "Sandbox marketplace on http://127.0.0.1:$port/" >&2
+
+if [ -z "${DISPLAY:-}" ] || [ -n "$screenshot" ]; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$work/display" ]; then
+        echo "run.sh: Xvfb did not start:" >&2
+        cat "$work/xvfb.log" >&2
+        exit 1
+    fi
+    export DISPLAY=":$(head -n1 "$work/display")"
+    unset WAYLAND_DISPLAY
+    echo "No display in use: running on the virtual display $DISPLAY (Xvfb); nothing is shown." >&2
+    if [ -z "$screenshot" ]; then
+        echo "Stop with Ctrl+C, or run with --screenshot FILE to see the window." >&2
+    fi
+fi
+
+# In the background, so that Ctrl+C or a TERM reach the trap while the window is open.
+"$program" &
+program_pid=$!
+pids=("$program_pid" "${pids[@]}")
+if [ -z "$screenshot" ]; then
+    status=0
+    wait "$program_pid" || status=$?
+    exit "$status"
+fi
+
+# The caption reads "VelmoraV7.2 ..." again once the first search has ended.
+geometry=""
+for _ in $(seq 600); do
+    kill -0 "$program_pid" 2>/dev/null || { echo "run.sh: the program ended early" >&2; exit 1; }
+    geometry="$(xwininfo -root -tree 2>/dev/null \
+        | sed -n 's/.*"VelmoraV7\.2[^"]*": ("[^)]*) *\([0-9]\+x[0-9]\++[0-9]\++[0-9]\+\) .*/\1/p' \
+        | head -n1)"
+    [ -n "$geometry" ] && break
+    sleep 0.1
+done
+if [ -z "$geometry" ]; then
+    echo "run.sh: the first results page did not appear within a minute" >&2
+    exit 1
+fi
+sleep "$after"
+import -window root -crop "$geometry" +repage "$screenshot"
+echo "Saved a picture of the window to $screenshot" >&2

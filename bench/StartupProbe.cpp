@@ -1,0 +1,56 @@
+// The program's start-up, for the start-up benchmark: the program's own window, built as the
+// program builds it (its look, the compiled deployment values), ending at the paint of its first
+// results page (PaintProbe), the point at which the floor program ends too.
+//
+//   velmora_startup_probe [--hold MS]
+//
+// Prints the browser's size and, at the paint, the milliseconds from main to the last
+// loadFinished and to the paint. --hold keeps the process MS milliseconds longer (for the
+// memory sampler).
+
+#include "bench/floor/PaintProbe.h"
+#include "controller/Deployment.h"
+#include "window/ApplicationLook.h"
+#include "window/MainWindow.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    PaintProbe probe;
+    if (geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    QApplication application(argc, argv);
+    const QStringList arguments = application.arguments();
+    for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments[i] == QLatin1String("--hold")) {
+            probe.SetHold(arguments[i + 1].toInt());
+        }
+    }
+    ApplicationLook::Apply(application);
+    MainWindow window(Deployment{
+            VELMORA_SITE_ROOT,
+            VELMORA_CONFIG_PATH,
+            VELMORA_AFFILIATE_NICK,
+            VELMORA_CHAT_GROUP,
+            VELMORA_WEB_ADDRESS,
+            VELMORA_RANK_IMAGE_BASE,
+    });
+    auto *browser = window.findChild<QWebEngineView *>();
+    if (!browser) {
+        std::fputs("velmora_startup_probe: the window has no browser\n", stderr);
+        return 1;
+    }
+    probe.Watch(browser->page());
+    window.show();
+    std::printf("browser=%dx%d\n", browser->width(), browser->height());
+    return application.exec();
+}

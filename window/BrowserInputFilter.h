@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+// Keeps the keyboard and the right mouse button away from the embedded browser: installed on
+// the application, it drops key presses and releases, input-method events, context menus and
+// right-button presses, releases and double clicks aimed at the browser or any widget inside it
+// (the engine delivers input to an inner widget that it may replace at any time). Left clicks,
+// the wheel and shortcut overrides pass.
+class BrowserInputFilter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BrowserInputFilter(QWidget *browser, QObject *parent = nullptr);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool IsInsideBrowser(QObject *watched) const;
+
+    QPointer<QWidget> m_browser;
+};

@@ -1,0 +1,520 @@
+#include "window/MainWindow.h"
+
+#include "controller/Form1.h"
+#include "window/BadgeImages.h"
+#include "window/BrowserInputFilter.h"
+#include "window/LinkLabel.h"
+#include "window/ResultsBrowserPage.h"
+#include "window/WindowDesign.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <algorithm>
+
+namespace {
+
+// Remote pictures load into a document from memory only under an http base address.
+QUrl PageBaseUrl()
+{
+    return QUrl(QStringLiteral("http://localhost/"));
+}
+
+QString Text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString Text(const std::string &utf8)
+{
+    return QString::fromStdString(utf8);
+}
+
+QTreeWidgetItem *Item(TreeNode node)
+{
+    return static_cast<QTreeWidgetItem *>(node.Handle());
+}
+
+TreeNode Node(QTreeWidgetItem *item)
+{
+    return TreeNode(item);
+}
+
+void SetTextColour(QWidget *widget, QPalette::ColorRole role, QRgb colour)
+{
+    QPalette colours = widget->palette();
+    colours.setColor(role, QColor::fromRgb(colour));
+    widget->setPalette(colours);
+}
+
+void AddLabel(QWidget *parent, const char *text, QPoint position)
+{
+    auto *label = new QLabel(Text(text), parent);
+    label->move(position);
+    label->adjustSize();
+}
+
+} // namespace
+
+MainWindow::MainWindow(Deployment deployment, UrlOpener opener, QWidget *parent)
+    : QWidget(parent)
+    , m_opener(std::move(opener))
+{
+    BuildWindow(deployment);
+    m_form = std::make_unique<TForm1>(*this, std::move(deployment));
+    ConnectEvents();
+    m_form->FormCreate();
+}
+
+MainWindow::~MainWindow()
+{
+    // Stops a running search and joins its worker before any control goes away.
+    m_form.reset();
+    qApp->removeEventFilter(m_inputFilter);
+}
+
+void MainWindow::BuildWindow(const Deployment &deployment)
+{
+    using namespace WindowDesign;
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    QFont windowFont(Text(kWindowFontFamily));
+    windowFont.setPixelSize(kWindowFontPixels);
+    setFont(windowFont);
+    BuildSearchBox();
+    BuildResultsBox();
+    BuildCategoryPane(deployment);
+    SetTabOrder();
+    setFixedSize(kClientSize);
+    move(kPosition);
+}
+
+void MainWindow::BuildSearchBox()
+{
+    using namespace WindowDesign;
+    m_groupBox1 = new QGroupBox(this);
+    m_groupBox1->setObjectName("GroupBox1");
+    m_groupBox1->setGeometry(kGroupBox1);
+
+    m_edit1 = new QLineEdit(m_groupBox1);
+    m_edit1->setObjectName("Edit1");
+    m_edit1->setGeometry(kEdit1);
+
+    m_comboBoxEx1 = NewCreditList("ComboBoxEx1", kComboBoxEx1);
+    m_comboBoxEx2 = NewCreditList("ComboBoxEx2", kComboBoxEx2);
+
+    for (QSpinBox **spin : {&m_spinEdit1, &m_spinEdit2}) {
+        *spin = new QSpinBox(m_groupBox1);
+        (*spin)->setRange(0, kPriceMaximum);
+        (*spin)->setValue(0);
+    }
+    m_spinEdit1->setObjectName("SpinEdit1");
+    m_spinEdit1->setGeometry(kSpinEdit1);
+    m_spinEdit2->setObjectName("SpinEdit2");
+    m_spinEdit2->setGeometry(kSpinEdit2);
+
+    m_comboBox2 = new QComboBox(m_groupBox1);
+    m_comboBox2->setObjectName("ComboBox2");
+    m_comboBox2->setGeometry(kComboBox2);
+    for (const char *order : kSortOrders) {
+        m_comboBox2->addItem(Text(order));
+    }
+    m_comboBox2->setCurrentIndex(0);
+
+    m_comboBox3 = new QComboBox(m_groupBox1);
+    m_comboBox3->setObjectName("ComboBox3");
+    m_comboBox3->setGeometry(kComboBox3);
+    m_comboBox3->setMaxVisibleItems(kLocationListRows);
+    for (const char *location : kLocations) {
+        m_comboBox3->addItem(Text(location));
+    }
+    m_comboBox3->setCurrentIndex(0);
+
+    QFont buttonFont(Text(kButtonFontFamily));
+    buttonFont.setPixelSize(kButtonFontPixels);
+    m_button1 = new QPushButton(Text(kButton1Text), m_groupBox1);
+    m_button1->setObjectName("Button1");
+    m_button1->setGeometry(kButton1);
+    m_button2 = new QPushButton(Text(kButton2Text), m_groupBox1);
+    m_button2->setObjectName("Button2");
+    m_button2->setGeometry(kButton2);
+    // The window shows no hints; the text stays with the button for assistive tools.
+    m_button2->setAccessibleDescription(Text(kButton2Hint));
+    for (QPushButton *button : {m_button1, m_button2}) {
+        button->setFont(buttonFont);
+        SetTextColour(button, QPalette::ButtonText, kActiveCaptionColour);
+    }
+
+    AddLabel(m_groupBox1, kLabel1Text, kLabel1);
+    AddLabel(m_groupBox1, kLabel3Text, kLabel3);
+    AddLabel(m_groupBox1, kLabel6Text, kLabel6);
+    AddLabel(m_groupBox1, kLabel2Text, kLabel2);
+    AddLabel(m_groupBox1, kLabel4Text, kLabel4);
+}
+
+QComboBox *MainWindow::NewCreditList(const char *name, const QRect &geometry)
+{
+    auto *list = new QComboBox(m_groupBox1);
+    list->setObjectName(name);
+    list->setGeometry(geometry);
+    list->setIconSize(BadgeImages::kSize);
+    list->setMaxVisibleItems(WindowDesign::kCreditListRows);
+    for (int i = 0; i < BadgeImages::kCount; ++i) {
+        const QPixmap badge = QPixmap::fromImage(BadgeImages::Draw(i));
+        QIcon icon;
+        icon.addPixmap(badge, QIcon::Normal);
+        icon.addPixmap(badge, QIcon::Selected);
+        list->addItem(icon, QString());
+    }
+    return list;
+}
+
+void MainWindow::BuildResultsBox()
+{
+    m_groupBox3 = new QGroupBox(this);
+    m_groupBox3->setObjectName("GroupBox3");
+    m_groupBox3->setGeometry(WindowDesign::kGroupBox3);
+
+    m_webBrowser1 = new QWebEngineView(m_groupBox3);
+    m_webBrowser1->setObjectName("WebBrowser1");
+    m_webBrowser1->setGeometry(WindowDesign::kWebBrowser1);
+    m_webBrowser1->setContextMenuPolicy(Qt::NoContextMenu);
+    m_webBrowser1->setAcceptDrops(false);
+    m_page = new ResultsBrowserPage([this](const QUrl &url) { return LetNavigationGoOn(url); },
+                                    [this](const QUrl &url) { m_opener.Open(url); },
+                                    m_webBrowser1);
+    // The results page needs no script: answers from the network cannot run any either.
+    m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    m_webBrowser1->setPage(m_page);
+
+    m_inputFilter = new BrowserInputFilter(m_webBrowser1, this);
+    qApp->installEventFilter(m_inputFilter);
+}
+
+void MainWindow::BuildCategoryPane(const Deployment &deployment)
+{
+    using namespace WindowDesign;
+    m_treeView1 = new QTreeWidget(this);
+    m_treeView1->setObjectName("TreeView1");
+    m_treeView1->setGeometry(kTreeView1);
+    m_treeView1->setColumnCount(1);
+    m_treeView1->setHeaderHidden(true);
+    m_treeView1->setIndentation(kTreeIndent);
+    m_treeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_treeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    SetTextColour(m_treeView1, QPalette::Text, kActiveCaptionColour);
+
+    m_edit2 = new QLineEdit(this);
+    m_edit2->setObjectName("Edit2");
+    m_edit2->setGeometry(kEdit2);
+    m_edit2->setReadOnly(true);
+    SetTextColour(m_edit2, QPalette::Text, kActiveCaptionColour);
+
+    m_label5 = new LinkLabel(this);
+    m_label5->setObjectName("Label5");
+    m_label5->setText(Text(deployment.webAddress));
+    // Sized to its caption, which is the deployment's address, never narrower than designed.
+    m_label5->setGeometry(kLabel5.x(),
+                          kLabel5.y(),
+                          std::max(kLabel5.width(), m_label5->sizeHint().width()),
+                          kLabel5.height());
+}
+
+void MainWindow::SetTabOrder()
+{
+    QWidget *const chain[] = {m_edit1,
+                              m_comboBoxEx1,
+                              m_comboBoxEx2,
+                              m_spinEdit1,
+                              m_spinEdit2,
+                              m_comboBox2,
+                              m_comboBox3,
+                              m_button1,
+                              m_button2,
+                              m_webBrowser1,
+                              m_treeView1,
+                              m_edit2};
+    for (std::size_t i = 1; i < std::size(chain); ++i) {
+        setTabOrder(chain[i - 1], chain[i]);
+    }
+}
+
+void MainWindow::ConnectEvents()
+{
+    connect(m_button1, &QPushButton::clicked, this, [this] { Dispatch(&TForm1::Button1Click); });
+    connect(m_button2, &QPushButton::clicked, this, [this] { Dispatch(&TForm1::Button2Click); });
+    connect(m_label5, &LinkLabel::Clicked, this, [this] { Dispatch(&TForm1::Label5Click); });
+    connect(m_label5, &LinkLabel::MouseMoved, this, [this] { Dispatch(&TForm1::Label5MouseMove); });
+    connect(m_label5, &LinkLabel::MouseLeft, this, [this] { Dispatch(&TForm1::Label5MouseLeave); });
+    connect(m_treeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
+        Dispatch(&TForm1::TreeView1Expanding, Node(item));
+    });
+    // A change of the selection, not of the current item: focusing the tree makes its first
+    // node current without selecting anything, and that must not start a search.
+    connect(m_treeView1, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const QList<QTreeWidgetItem *> selected = m_treeView1->selectedItems();
+        if (!selected.isEmpty()) {
+            Dispatch(&TForm1::TreeView1Change, Node(selected.first()));
+        }
+    });
+    // The search button is the window's default button.
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        connect(shortcut, &QShortcut::activated, this, &MainWindow::PressSearchButton);
+    }
+}
+
+template <typename... Parameters, typename... Arguments>
+void MainWindow::Dispatch(void (TForm1::*handler)(Parameters...), Arguments &&...arguments)
+{
+    // Controls may still signal while the window is taken down, after the logic is gone.
+    if (m_form) {
+        (m_form.get()->*handler)(std::forward<Arguments>(arguments)...);
+    }
+}
+
+void MainWindow::PressSearchButton()
+{
+    const QWidget *focus = QApplication::focusWidget();
+    const bool inBrowser = focus && (focus == m_webBrowser1 || m_webBrowser1->isAncestorOf(focus));
+    if (!inBrowser && m_button1->isEnabled()) {
+        m_button1->click();
+    }
+}
+
+bool MainWindow::LetNavigationGoOn(const QUrl &url)
+{
+    if (!m_form) {
+        return false;
+    }
+    bool cancel = false;
+    m_form->WebBrowser1BeforeNavigate2(url.toString(QUrl::FullyEncoded).toStdString(), cancel);
+    return !cancel;
+}
+
+void MainWindow::FormResize()
+{
+    const int clientWidth = width();
+    const int clientHeight = height();
+    m_treeView1->resize(m_treeView1->width(), clientHeight - 54);
+    // The label's height follows the window as designed; its text stays at the top.
+    m_label5->resize(m_label5->width(), clientHeight - 18);
+    m_groupBox1->resize(clientWidth - 240, m_groupBox1->height());
+    m_groupBox3->resize(m_groupBox1->width(), clientHeight - 75);
+    m_webBrowser1->resize(m_groupBox3->width() - 6, m_groupBox3->height() - 10);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    FormResize();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    Dispatch(&TForm1::FormClose);
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::SetCaption(const std::string &caption)
+{
+    const QString text = Text(caption);
+    // The application's title follows the caption (set first, so it is not appended to it).
+    QGuiApplication::setApplicationDisplayName(text);
+    setWindowTitle(text);
+}
+
+void MainWindow::ShowWarning(const std::string &text, const std::string &caption)
+{
+    QMessageBox box(QMessageBox::Warning, Text(caption), Text(text), QMessageBox::Ok, this);
+    box.exec();
+}
+
+void MainWindow::PostToMainThread(std::function<void()> task)
+{
+    // Queued to this window: dropped, never run, once the window is gone.
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+void MainWindow::SetControlsEnabled(bool enabled)
+{
+    QWidget *const controls[] = {m_edit1,
+                                 m_comboBox2,
+                                 m_comboBox3,
+                                 m_spinEdit1,
+                                 m_spinEdit2,
+                                 m_comboBoxEx1,
+                                 m_comboBoxEx2,
+                                 m_button1,
+                                 m_button2,
+                                 m_webBrowser1};
+    for (QWidget *control : controls) {
+        control->setEnabled(enabled);
+    }
+}
+
+void MainWindow::FocusCategoryTree()
+{
+    m_treeView1->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::CentreCategoryName()
+{
+    m_edit2->setAlignment(Qt::AlignCenter);
+}
+
+void MainWindow::SetLinkLabelHighlighted(bool highlighted)
+{
+    m_label5->SetHighlighted(highlighted);
+}
+
+std::string MainWindow::KeywordText() const
+{
+    return m_edit1->text().toStdString();
+}
+
+void MainWindow::SetKeywordText(const std::string &text)
+{
+    m_edit1->setText(Text(text));
+}
+
+void MainWindow::SetCategoryName(const std::string &text)
+{
+    m_edit2->setText(Text(text));
+}
+
+int MainWindow::SortIndex() const
+{
+    return m_comboBox2->currentIndex();
+}
+
+int MainWindow::LocationIndex() const
+{
+    return m_comboBox3->currentIndex();
+}
+
+std::string MainWindow::LocationText() const
+{
+    return m_comboBox3->currentText().toStdString();
+}
+
+int MainWindow::LowestPrice() const
+{
+    return m_spinEdit1->value();
+}
+
+int MainWindow::HighestPrice() const
+{
+    return m_spinEdit2->value();
+}
+
+void MainWindow::SetLowestPrice(int price)
+{
+    m_spinEdit1->setValue(price);
+}
+
+void MainWindow::SetHighestPrice(int price)
+{
+    m_spinEdit2->setValue(price);
+}
+
+int MainWindow::LowestCreditIndex() const
+{
+    return m_comboBoxEx1->currentIndex();
+}
+
+int MainWindow::HighestCreditIndex() const
+{
+    return m_comboBoxEx2->currentIndex();
+}
+
+void MainWindow::SetLowestCreditIndex(int index)
+{
+    m_comboBoxEx1->setCurrentIndex(index);
+}
+
+void MainWindow::SetHighestCreditIndex(int index)
+{
+    m_comboBoxEx2->setCurrentIndex(index);
+}
+
+void MainWindow::ClearTree()
+{
+    m_treeView1->clear();
+}
+
+TreeNode MainWindow::AddTopNode(const std::string &text, std::int64_t id)
+{
+    auto *item = new QTreeWidgetItem(m_treeView1, QStringList{Text(text)});
+    item->setData(0, Qt::UserRole, QVariant::fromValue<qint64>(id));
+    return Node(item);
+}
+
+TreeNode MainWindow::AddChildNode(TreeNode parent, const std::string &text, std::int64_t id)
+{
+    if (!parent) {
+        return {};
+    }
+    auto *item = new QTreeWidgetItem(Item(parent), QStringList{Text(text)});
+    item->setData(0, Qt::UserRole, QVariant::fromValue<qint64>(id));
+    return Node(item);
+}
+
+void MainWindow::RemoveChildren(TreeNode node)
+{
+    if (node) {
+        qDeleteAll(Item(node)->takeChildren());
+    }
+}
+
+int MainWindow::ChildCount(TreeNode node) const
+{
+    return node ? Item(node)->childCount() : 0;
+}
+
+TreeNode MainWindow::Child(TreeNode node, int index) const
+{
+    return node ? Node(Item(node)->child(index)) : TreeNode();
+}
+
+TreeNode MainWindow::FirstNode() const
+{
+    return Node(m_treeView1->topLevelItem(0));
+}
+
+std::string MainWindow::NodeText(TreeNode node) const
+{
+    return node ? Item(node)->text(0).toStdString() : std::string();
+}
+
+std::int64_t MainWindow::NodeId(TreeNode node) const
+{
+    return node ? Item(node)->data(0, Qt::UserRole).toLongLong() : 0;
+}
+
+void MainWindow::NavigateBlank()
+{
+    m_webBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
+void MainWindow::ShowPage(const std::string &html)
+{
+    m_webBrowser1->setHtml(Text(html), PageBaseUrl());
+}
+
+void MainWindow::OpenInSystemBrowser(const std::string &url)
+{
+    m_opener.Open(QUrl(Text(url)));
+}

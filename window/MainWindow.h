@@ -1,0 +1,117 @@
+#pragma once
+
+#include "controller/Deployment.h"
+#include "controller/MainWindowView.h"
+#include "window/UrlOpener.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class BrowserInputFilter;
+class LinkLabel;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWebEngineView;
+class ResultsBrowserPage;
+class TForm1;
+
+// The main window: the controls of the design at their places, bound to the window's logic
+// (TForm1), which it owns and for which it provides the platform operations. Constructing it
+// loads the configuration (blocking, bounded) and starts the first search.
+class MainWindow final : public QWidget, public MainWindowView
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(Deployment deployment,
+                        UrlOpener opener = UrlOpener(),
+                        QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Window
+    void SetCaption(const std::string &caption) override;
+    void ShowWarning(const std::string &text, const std::string &caption) override;
+    void PostToMainThread(std::function<void()> task) override;
+    void SetControlsEnabled(bool enabled) override;
+    void FocusCategoryTree() override;
+    void CentreCategoryName() override;
+    void SetLinkLabelHighlighted(bool highlighted) override;
+
+    // Search criteria
+    std::string KeywordText() const override;
+    void SetKeywordText(const std::string &text) override;
+    void SetCategoryName(const std::string &text) override;
+    int SortIndex() const override;
+    int LocationIndex() const override;
+    std::string LocationText() const override;
+    int LowestPrice() const override;
+    int HighestPrice() const override;
+    void SetLowestPrice(int price) override;
+    void SetHighestPrice(int price) override;
+    int LowestCreditIndex() const override;
+    int HighestCreditIndex() const override;
+    void SetLowestCreditIndex(int index) override;
+    void SetHighestCreditIndex(int index) override;
+
+    // Category tree
+    void ClearTree() override;
+    TreeNode AddTopNode(const std::string &text, std::int64_t id) override;
+    TreeNode AddChildNode(TreeNode parent, const std::string &text, std::int64_t id) override;
+    void RemoveChildren(TreeNode node) override;
+    int ChildCount(TreeNode node) const override;
+    TreeNode Child(TreeNode node, int index) const override;
+    TreeNode FirstNode() const override;
+    std::string NodeText(TreeNode node) const override;
+    std::int64_t NodeId(TreeNode node) const override;
+
+    // Browser and shell
+    void NavigateBlank() override;
+    void ShowPage(const std::string &html) override;
+    void OpenInSystemBrowser(const std::string &url) override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void BuildWindow(const Deployment &deployment);
+    void BuildSearchBox();
+    void BuildResultsBox();
+    void BuildCategoryPane(const Deployment &deployment);
+    void SetTabOrder();
+    void ConnectEvents();
+    void FormResize();
+    void PressSearchButton();
+    template <typename... Parameters, typename... Arguments>
+    void Dispatch(void (TForm1::*handler)(Parameters...), Arguments &&...arguments);
+    bool LetNavigationGoOn(const QUrl &url);
+    QComboBox *NewCreditList(const char *name, const QRect &geometry);
+
+    UrlOpener m_opener;
+    QGroupBox *m_groupBox1 = nullptr;
+    QLineEdit *m_edit1 = nullptr;
+    QComboBox *m_comboBoxEx1 = nullptr;
+    QComboBox *m_comboBoxEx2 = nullptr;
+    QSpinBox *m_spinEdit1 = nullptr;
+    QSpinBox *m_spinEdit2 = nullptr;
+    QComboBox *m_comboBox2 = nullptr;
+    QComboBox *m_comboBox3 = nullptr;
+    QPushButton *m_button1 = nullptr;
+    QPushButton *m_button2 = nullptr;
+    QGroupBox *m_groupBox3 = nullptr;
+    QWebEngineView *m_webBrowser1 = nullptr;
+    ResultsBrowserPage *m_page = nullptr;
+    QTreeWidget *m_treeView1 = nullptr;
+    QLineEdit *m_edit2 = nullptr;
+    LinkLabel *m_label5 = nullptr;
+    BrowserInputFilter *m_inputFilter = nullptr;
+    // Built after the controls and destroyed before them: its worker may still post to the
+    // window until it is gone.
+    std::unique_ptr<TForm1> m_form;
+};

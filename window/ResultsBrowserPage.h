@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWebEnginePage>
+
+#include <functional>
+
+class QWebEngineNewWindowRequest;
+
+// The page of the results browser. Its own documents (loaded from memory) go through unasked;
+// every other navigation is put to a decider first:
+// - "about:blank", loaded by the program, navigates when the decider lets it go on;
+// - a link the user clicks, in the page or into a new window, never navigates the page: it is
+//   refused at once and then put to the decider; when the decider lets an http or https address
+//   go on, the page hands it to the opener (the system's web browser). Deciding after the engine
+//   has let go keeps the decider free to load a new document, open a message box or wait for
+//   the network;
+// - anything the page would do on its own (redirects, frames, form posts, history moves) is
+//   refused without asking.
+class ResultsBrowserPage : public QWebEnginePage
+{
+    Q_OBJECT
+
+public:
+    // True lets the navigation go on.
+    using Decider = std::function<bool(const QUrl &)>;
+    using Opener = std::function<void(const QUrl &)>;
+
+    ResultsBrowserPage(Decider decide, Opener open, QObject *parent = nullptr);
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+
+private:
+    void OnNewWindowRequested(QWebEngineNewWindowRequest &request);
+    void DecideClickLater(const QUrl &url);
+    void DecideClick(const QUrl &url);
+
+    Decider m_decide;
+    Opener m_open;
+};
