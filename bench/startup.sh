@@ -69,14 +69,20 @@ done
 site="http://127.0.0.1:$port/"
 "$sample" "$site" >"$work/page.html"
 
-names=(floor)
-commands=("$floor $work/page.html")
+# The floor shows the page in a browser of the program's size, which one run of the program
+# tells (it also warms the caches as the other runs find them).
+size=699x596
+names=()
+commands=()
 if [ -x "$probe" ]; then
+    size="$("$probe" 2>/dev/null | sed -n 's/^browser=//p')"
     names+=(program)
     commands+=("$probe")
 else
     echo "startup.sh: $probe is not built; timing the floor only" >&2
 fi
+names+=(floor)
+commands+=("$floor $work/page.html --size $size")
 
 # The helper processes of a run that has ended leave within moments; the pause keeps them out
 # of the next run.

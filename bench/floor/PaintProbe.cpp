@@ -2,6 +2,7 @@
 
 #include <QTimer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
 
 #include <unistd.h>
 
@@ -46,16 +47,19 @@ void PaintProbe::Poll()
         return;
     }
     // The callback may run after the page is gone: it holds nothing of the caller's stack.
-    m_page->runJavaScript(QString::fromLatin1(kResultsPainted), [this](const QVariant &painted) {
-        if (m_done) {
-            return;
-        }
-        if (painted.toBool()) {
-            Painted();
-        } else {
-            QTimer::singleShot(kPollMs, this, [this] { Poll(); });
-        }
-    });
+    // The program's page runs no script of its own: ask in the application's world.
+    m_page->runJavaScript(QString::fromLatin1(kResultsPainted),
+                          QWebEngineScript::ApplicationWorld,
+                          [this](const QVariant &painted) {
+                              if (m_done) {
+                                  return;
+                              }
+                              if (painted.toBool()) {
+                                  Painted();
+                              } else {
+                                  QTimer::singleShot(kPollMs, this, [this] { Poll(); });
+                              }
+                          });
 }
 
 void PaintProbe::Painted()
