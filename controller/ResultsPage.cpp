@@ -55,7 +55,11 @@ std::string FormatTemplate(std::string_view pattern, std::initializer_list<std::
 
 std::string AddressValue(std::string_view address)
 {
-    return IsWebAddress(address) ? HtmlEscape(address) : std::string();
+    if (address.empty() || IsWebAddress(address)) {
+        return HtmlEscape(address);
+    }
+    // Not empty: an empty address would resolve to the page's base address.
+    return std::string(kBlankAddress);
 }
 
 std::string BuildItemBlock(const Info &row)

@@ -43,9 +43,12 @@ std::string HtmlEscape(std::string_view text);
 std::string FormatTemplate(std::string_view pattern,
                            std::initializer_list<std::string_view> values);
 
-// A service value for an href or src: escaped when it is an http or https address, otherwise
-// empty, so that no answer puts a script (a javascript: address) or a local file behind a link
-// or a picture of the page.
+// What stands in a link or a picture for an address that is no web address.
+inline constexpr std::string_view kBlankAddress = "about:blank";
+
+// A service value for an href or src: escaped when it is an http or https address (or empty),
+// otherwise about:blank, so that no answer puts a script (a javascript: address) or a local file
+// behind a link or a picture of the page.
 std::string AddressValue(std::string_view address);
 
 // One item block; every value of the row is escaped, and an address that is no web address is

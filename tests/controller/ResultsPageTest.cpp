@@ -126,7 +126,7 @@ TEST(ResultsPageTest, AtMostFortyBlocksAndThePagerAlways)
     EXPECT_EQ(BuildResultsPage({}), kHead + kPager + kTail);
 }
 
-TEST(ResultsPageTest, AnAddressThatIsNoWebAddressLeavesItsAttributeEmpty)
+TEST(ResultsPageTest, AnAddressThatIsNoWebAddressBecomesTheBlankPage)
 {
     for (const char *address : {"javascript:alert(1)",
                                 "JavaScript:alert(1)",
@@ -143,9 +143,9 @@ TEST(ResultsPageTest, AnAddressThatIsNoWebAddressLeavesItsAttributeEmpty)
         row.pic_url = address;
         row.credit_pic_url = address;
         const std::string block = BuildItemBlock(row);
-        EXPECT_EQ(CountOf(block, "href=\"\""), 2u);
-        EXPECT_EQ(CountOf(block, "src=\"_160x160.jpg\""), 1u);
-        EXPECT_EQ(CountOf(block, "src=\"\""), 1u);
+        EXPECT_EQ(CountOf(block, "href=\"about:blank\""), 2u);
+        EXPECT_EQ(CountOf(block, "src=\"about:blank_160x160.jpg\""), 1u);
+        EXPECT_EQ(CountOf(block, "src=\"about:blank\""), 1u);
         EXPECT_EQ(block.find("script:"), std::string::npos);
         EXPECT_EQ(block.find("file:"), std::string::npos);
     }
