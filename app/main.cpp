@@ -1,4 +1,4 @@
-#include "controller/Deployment.h"
+#include "CompiledDeployment.h"
 #include "window/ApplicationLook.h"
 #include "window/MainWindow.h"
 
@@ -6,23 +6,6 @@
 #include <QLoggingCategory>
 
 #include <unistd.h>
-
-namespace {
-
-// The deployment values compiled into this build.
-Deployment CompiledDeployment()
-{
-    return Deployment{
-            VELMORA_SITE_ROOT,
-            VELMORA_CONFIG_PATH,
-            VELMORA_AFFILIATE_NICK,
-            VELMORA_CHAT_GROUP,
-            VELMORA_WEB_ADDRESS,
-            VELMORA_RANK_IMAGE_BASE,
-    };
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {

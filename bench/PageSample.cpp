@@ -3,6 +3,7 @@
 //
 //   velmora_page_sample SITE_ROOT > page.html
 
+#include "CompiledDeployment.h"
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
 #include "tests/controller/FakeWindowView.h"
@@ -18,13 +19,12 @@ int main(int argc, char **argv)
     }
     const std::string siteRoot = argv[1];
     FakeWindowView view;
-    TForm1 form(view,
-                Deployment{siteRoot,
-                           VELMORA_CONFIG_PATH,
-                           VELMORA_AFFILIATE_NICK,
-                           VELMORA_CHAT_GROUP,
-                           siteRoot,
-                           siteRoot + "newrank/"});
+    // The compiled values, with every address moved to the sandbox at SITE_ROOT.
+    Deployment deployment = CompiledDeployment();
+    deployment.siteRoot = siteRoot;
+    deployment.webAddress = siteRoot;
+    deployment.rankImageBase = siteRoot + "newrank/";
+    TForm1 form(view, deployment);
     form.FormCreate();
     view.PumpUntil([&] { return !form.IsSearching() && view.controlsEnabled; });
     if (view.pages.empty() || view.pages.back() == EmptyResultsPage()) {

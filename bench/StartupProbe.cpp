@@ -8,8 +8,8 @@
 // loadFinished and to the paint. --hold keeps the process MS milliseconds longer (for the
 // memory sampler).
 
+#include "CompiledDeployment.h"
 #include "bench/floor/PaintProbe.h"
-#include "controller/Deployment.h"
 #include "window/ApplicationLook.h"
 #include "window/MainWindow.h"
 
@@ -36,14 +36,7 @@ int main(int argc, char *argv[])
         }
     }
     ApplicationLook::Apply(application);
-    MainWindow window(Deployment{
-            VELMORA_SITE_ROOT,
-            VELMORA_CONFIG_PATH,
-            VELMORA_AFFILIATE_NICK,
-            VELMORA_CHAT_GROUP,
-            VELMORA_WEB_ADDRESS,
-            VELMORA_RANK_IMAGE_BASE,
-    });
+    MainWindow window(CompiledDeployment());
     auto *browser = window.findChild<QWebEngineView *>();
     if (!browser) {
         std::fputs("velmora_startup_probe: the window has no browser\n", stderr);

@@ -15,3 +15,9 @@ set(VELMORA_GATEWAY_URL "http://127.0.0.1:${VELMORA_SANDBOX_PORT}/router/rest" C
     "Default REST gateway URL of the service clients")
 set(VELMORA_RANK_IMAGE_BASE "http://127.0.0.1:${VELMORA_SANDBOX_PORT}/newrank/" CACHE STRING
     "Base URL (ending with /newrank/) of the seller credit badge images")
+
+# The values as one header for the programs that carry them (the main routine, the benchmarks).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/CompiledDeployment.h.in
+               ${PROJECT_BINARY_DIR}/generated/CompiledDeployment.h @ONLY)
+add_library(velmora_compiled_deployment INTERFACE)
+target_include_directories(velmora_compiled_deployment INTERFACE ${PROJECT_BINARY_DIR}/generated)
