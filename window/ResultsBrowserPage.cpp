@@ -3,8 +3,30 @@
 #include "window/UrlOpener.h"
 
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 namespace {
+
+// Our look over the page's fixed text: the page links start below the last row of item blocks.
+// Without it they begin beside the floated blocks, and "上一页" wraps at the page's right edge.
+// The style is added from the application's own script world, which runs while the page's own
+// scripts are switched off.
+QWebEngineScript PagerBelowItemsStyle()
+{
+    QWebEngineScript script;
+    script.setName(QStringLiteral("pager-below-items"));
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral("(function () {"
+                                        "  var style = document.createElement('style');"
+                                        "  style.textContent = 'div[align=\"center\"] > "
+                                        "div[align=\"center\"] { clear: both; }';"
+                                        "  document.documentElement.appendChild(style);"
+                                        "})();"));
+    return script;
+}
 
 bool IsBlankPage(const QUrl &url)
 {
@@ -22,6 +44,7 @@ ResultsBrowserPage::ResultsBrowserPage(Decider decide, Opener open, QObject *par
             &QWebEnginePage::newWindowRequested,
             this,
             &ResultsBrowserPage::OnNewWindowRequested);
+    scripts().insert(PagerBelowItemsStyle());
 }
 
 bool ResultsBrowserPage::acceptNavigationRequest(const QUrl &url,

@@ -30,6 +30,14 @@ const QString kFirstTitle = QStringLiteral("document.querySelector('.mydiv a[tit
 const QString kPicturesLoaded =
         QStringLiteral("Array.from(document.querySelectorAll('.mydiv a img'))"
                        ".every(p => p.complete && p.naturalWidth > 0)");
+// Both page links lie whole (one line box each) below the last row of item blocks.
+const QString kPagerBelowItems = QStringLiteral(
+        "(() => { const blocks = document.querySelectorAll('.mydiv');"
+        " const bottom = blocks[blocks.length - 1].getBoundingClientRect().bottom;"
+        " const links = document.querySelectorAll('a[href=\"http://back/\"], "
+        "a[href=\"http://next/\"]');"
+        " return links.length == 2 && Array.from(links).every(a => a.getClientRects().length == 1"
+        " && a.getBoundingClientRect().top >= bottom); })()");
 
 // The text as a script string literal.
 QString Quoted(const QString &text)
@@ -186,6 +194,7 @@ void MainWindowTest::startUpShowsTheFetchedTreeAndAFirstPageThatPagesBothWays()
     WaitUntilIdleWithItems(40);
     QVERIFY(WaitForScriptValue(Browser()->page(), kPicturesLoaded, true));
     SaveScreenshot(m_window.get(), "start-up");
+    QCOMPARE(RunScript(Browser()->page(), kPagerBelowItems), QVariant(true));
 
     QCOMPARE(Caption(), kIdleCaptionStart + "80726415）");
     auto *tree = Control<QTreeWidget>("TreeView1");
