@@ -68,7 +68,7 @@ done
 for name in program floor; do
     value="$(startup "startup_${name}_ms")"
     sd="$(startup "startup_${name}_sd_ms")"
-    row "Start-up to the first results page painted: $name" "${value:-?} ms ± ${sd:-?}" "" ""
+    row "Start-up to the first results page painted: $name" "${value:-?} ms, sd ${sd:-?}" "" ""
 done
 r="$(ratio "$(startup startup_program_ms)" "$(startup startup_floor_ms)" || true)"
 row "Start-up: program / floor" "${r:-?}" "<= 1.3" "$(met "$r" 1.3)"
