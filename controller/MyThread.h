@@ -18,8 +18,6 @@ public:
     TMyThread(const TMyThread &) = delete;
     TMyThread &operator=(const TMyThread &) = delete;
 
-    void RequestStop() { m_thread.request_stop(); }
-
 private:
     static void
     Execute(std::stop_token stop, std::atomic<int> &searching, const Body &body) noexcept;

@@ -1,6 +1,5 @@
 #include "controller/ResultsPage.h"
 
-#include "clients/SignedRequest.h"
 #include "controller/LinkDecision.h"
 #include "controller/SearchConstants.h"
 #include "controller/SellerLink.h"
@@ -55,11 +54,15 @@ std::string FormatTemplate(std::string_view pattern, std::initializer_list<std::
 
 std::string AddressValue(std::string_view address)
 {
-    if (address.empty() || IsWebAddress(address)) {
+    if (IsWebAddress(address)) {
         return HtmlEscape(address);
     }
-    // Not empty: an empty address would resolve to the page's base address.
     return std::string(kBlankAddress);
+}
+
+std::string BadgeAddressValue(std::string_view address)
+{
+    return address.empty() ? std::string() : AddressValue(address);
 }
 
 std::string BuildItemBlock(const Info &row)
@@ -71,9 +74,9 @@ std::string BuildItemBlock(const Info &row)
             FormatTemplate(kItemBlockTemplates[0], {clickUrl, title, AddressValue(row.pic_url)});
     block += FormatTemplate(kItemBlockTemplates[1], {clickUrl, title, title});
     block += FormatTemplate(kItemBlockTemplates[2], {HtmlEscape(row.price)});
-    block += FormatTemplate(kItemBlockTemplates[3], {UrlEncode(row.nick), nick});
+    block += FormatTemplate(kItemBlockTemplates[3], {MakeSellerLink(row.nick), nick});
     block += FormatTemplate(kItemBlockTemplates[4], {HtmlEscape(row.location)});
-    block += FormatTemplate(kItemBlockTemplates[5], {AddressValue(row.credit_pic_url)});
+    block += FormatTemplate(kItemBlockTemplates[5], {BadgeAddressValue(row.credit_pic_url)});
     return block;
 }
 

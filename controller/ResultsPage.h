@@ -18,14 +18,14 @@ inline constexpr std::string_view PageHead =
         "Helvetica, sans-serif;\tline-height: 20px}</style> <body bgcolor=\"#FaFFF5\" leftMargin=0 "
         " topMargin=10 scroll=auto style=\"width:100%; border-width=0;\"><div align=\"center\">";
 
-// The six pieces of one item block, joined without separators. The seller link (piece 4) takes
-// the nick percent-encoded (SellerLink.h), so that it survives the browser.
+// The six pieces of one item block, joined without separators. The seller link (piece 4) is
+// MakeSellerLink's (SellerLink.h), which carries the nick percent-encoded through the browser.
 inline constexpr std::array<std::string_view, 6> kItemBlockTemplates{
         "<div class=\"mydiv\"> <a href=\"%s\" title=\"%s\" target=\"_blank\"><img "
         "src=\"%s_160x160.jpg\"></a>",
         "<br><a href=\"%s\" title=\"%s\" target=\"_blank\">%s</a>",
         "<br>价格：<span class=\"yuan\">%s</span> 元",
-        "<br>卖家：<a href=\"http://velmora-seller/?nick=%s\">%s</a>",
+        "<br>卖家：<a href=\"%s\">%s</a>",
         "<br>所在地：%s",
         "<br><img src=\"%s\"></div>"};
 
@@ -46,10 +46,15 @@ std::string FormatTemplate(std::string_view pattern,
 // What stands in a link or a picture for an address that is no web address.
 inline constexpr std::string_view kBlankAddress = "about:blank";
 
-// A service value for an href or src: escaped when it is an http or https address (or empty),
-// otherwise about:blank, so that no answer puts a script (a javascript: address) or a local file
-// behind a link or a picture of the page.
+// A service value for an href or src: escaped when it is an http or https address, otherwise
+// about:blank, so that no answer puts a script (a javascript: address) or a local file behind a
+// link or a picture of the page. An empty address is blank too: it would resolve to the page's
+// base address, and a click on it would open that.
 std::string AddressValue(std::string_view address);
+
+// The seller's credit badge: as AddressValue, except that an empty address stays empty, which
+// shows no badge and fetches nothing.
+std::string BadgeAddressValue(std::string_view address);
 
 // One item block; every value of the row is escaped, and an address that is no web address is
 // left out (AddressValue).

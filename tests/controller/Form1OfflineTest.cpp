@@ -4,13 +4,9 @@
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
 #include "tests/controller/FakeWindowView.h"
+#include "tests/support/ClosedPort.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <memory>
@@ -19,20 +15,6 @@
 #include <vector>
 
 namespace {
-
-// An http root on 127.0.0.1 where nothing listens: a port that was free a moment ago.
-std::string ClosedSiteRoot()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
-}
 
 class Form1OfflineTest : public ::testing::Test
 {

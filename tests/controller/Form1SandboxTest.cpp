@@ -485,10 +485,11 @@ TEST_F(Form1SandboxTest, DuringARunASelectionIsIgnoredAndClosingAbandonsTheRun)
     EXPECT_EQ(view.categoryName, "所有类目");
     EXPECT_EQ(RequestsOf(kItemSearch).size(), 1u);
 
+    // The answer is two minutes away. A worker that did not abandon the transfer would hold the
+    // close until the item client's read time-out ends it; stopping ends it long before.
     const auto closing = std::chrono::steady_clock::now();
     form.reset();
-    // The answer is two minutes away: the worker has abandoned the transfer.
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(30));
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, TaobaokeItemTraits::kReadTimeout);
     view.PumpPending();
     EXPECT_TRUE(view.warnings.empty());
     EXPECT_EQ(view.pages, std::vector<std::string>{EmptyResultsPage()});

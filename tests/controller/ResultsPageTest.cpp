@@ -126,7 +126,7 @@ TEST(ResultsPageTest, AtMostFortyBlocksAndThePagerAlways)
     EXPECT_EQ(BuildResultsPage({}), kHead + kPager + kTail);
 }
 
-TEST(ResultsPageTest, AnAddressThatIsNoWebAddressBecomesTheBlankPage)
+TEST(ResultsPageTest, AnAddressThatIsNoWebAddressOrEmptyBecomesTheBlankPage)
 {
     for (const char *address : {"javascript:alert(1)",
                                 "JavaScript:alert(1)",
@@ -149,6 +149,18 @@ TEST(ResultsPageTest, AnAddressThatIsNoWebAddressBecomesTheBlankPage)
         EXPECT_EQ(block.find("script:"), std::string::npos);
         EXPECT_EQ(block.find("file:"), std::string::npos);
     }
+
+    // An empty link or picture address would resolve to the page's own base address; an empty
+    // badge stays empty and shows nothing.
+    Info row = Row("t");
+    row.click_url.clear();
+    row.pic_url.clear();
+    row.credit_pic_url.clear();
+    const std::string block = BuildItemBlock(row);
+    EXPECT_EQ(CountOf(block, "href=\"about:blank\""), 2u);
+    EXPECT_EQ(CountOf(block, "src=\"about:blank_160x160.jpg\""), 1u);
+    EXPECT_EQ(CountOf(block, "<img src=\"\">"), 1u);
+
     EXPECT_EQ(AddressValue("HTTPS://Shop.Example/a?b=1&c=2"), "HTTPS://Shop.Example/a?b=1&amp;c=2");
     EXPECT_EQ(AddressValue("http://x/\"onmouseover=\"alert(1)"),
               "http://x/&quot;onmouseover=&quot;alert(1)");

@@ -3,11 +3,7 @@
 #include "controller/CategoryList.h"
 #include "sandbox/Catalogue.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 void FaultFixture::Start(SandboxOptions options)
 {
@@ -101,19 +97,6 @@ std::vector<std::string> FaultFixture::FetchedTree() const
         }
     }
     return names;
-}
-
-std::string ClosedSiteRoot()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-    ::close(fd);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
 }
 
 long PeakResidentBytes()

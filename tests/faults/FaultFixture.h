@@ -55,9 +55,6 @@ protected:
     std::unique_ptr<TForm1> form;
 };
 
-// An http site root on 127.0.0.1 where nothing listens: a port that was free a moment ago.
-std::string ClosedSiteRoot();
-
 // Peak resident memory of this process so far, in bytes.
 long PeakResidentBytes();
 

@@ -2,6 +2,7 @@
 
 #include "controller/LinkDecision.h"
 #include "controller/ResultsPage.h"
+#include "controller/SellerLink.h"
 
 #include <array>
 #include <cctype>
@@ -182,14 +183,17 @@ testing::AssertionResult HasOnlyTemplateMarkup(const std::string &page)
             }
         }
         for (const std::string *address : {&block.clickUrl, &block.picUrl, &block.badge}) {
-            if (!address->empty() && !IsWebAddress(*address)) {
+            const bool emptyBadge = address == &block.badge && address->empty();
+            if (!emptyBadge && *address != kBlankAddress && !IsWebAddress(*address)) {
                 return testing::AssertionFailure()
                         << "block " << i << " links to \"" << *address << "\"";
             }
         }
-        if (!IsPercentEscapes(block.sellerLinkNick)) {
-            return testing::AssertionFailure() << "block " << i << " has the seller link value \""
-                                               << block.sellerLinkNick << "\"";
+        if (!block.sellerLink.starts_with(kSellerLinkPrefix)
+            || !IsPercentEscapes(
+                    std::string_view(block.sellerLink).substr(kSellerLinkPrefix.size()))) {
+            return testing::AssertionFailure()
+                    << "block " << i << " has the seller link \"" << block.sellerLink << "\"";
         }
     }
     return testing::AssertionSuccess();

@@ -14,7 +14,7 @@ struct ShownBlock
     std::string title;
     std::string picUrl;
     std::string price;
-    std::string sellerLinkNick; // the nick as the seller link carries it, percent-encoded
+    std::string sellerLink; // the seller link prefix and the nick, percent-encoded
     std::string nick;
     std::string location;
     std::string badge;
@@ -29,6 +29,6 @@ std::optional<std::vector<ShownBlock>> ReadResultsPage(const std::string &page);
 
 // Succeeds when the page is valid UTF-8, has the templates' shape, and no value in it carries
 // markup: no < > " ' at all, every & starts one of the escapes that HtmlEscape writes, every
-// link and picture address is empty or an http or https address, and the seller link's value is
-// nothing but %XX escapes.
+// link and picture address is an http or https address or about:blank (a badge may be empty),
+// and the seller link carries its nick as nothing but %XX escapes.
 testing::AssertionResult HasOnlyTemplateMarkup(const std::string &page);

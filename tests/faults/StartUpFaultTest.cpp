@@ -7,6 +7,7 @@
 #include "sandbox/ConfigDocument.h"
 #include "sandbox/GatewayError.h"
 #include "tests/faults/FaultFixture.h"
+#include "tests/support/ClosedPort.h"
 
 #include <unistd.h>
 
