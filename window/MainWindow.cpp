@@ -8,6 +8,7 @@
 #include "window/WindowDesign.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -192,12 +193,16 @@ void MainWindow::BuildResultsBox()
     m_webBrowser1->setGeometry(WindowDesign::kWebBrowser1);
     m_webBrowser1->setContextMenuPolicy(Qt::NoContextMenu);
     m_webBrowser1->setAcceptDrops(false);
+    // The view takes no focus of its own, and Qt leaves a widget without focus out of the tab
+    // order; the page gets the focus through the view's inner widget.
+    m_webBrowser1->setFocusPolicy(Qt::StrongFocus);
     m_page = new ResultsBrowserPage([this](const QUrl &url) { return LetNavigationGoOn(url); },
                                     [this](const QUrl &url) { m_opener.Open(url); },
                                     m_webBrowser1);
     // The results page needs no script: answers from the network cannot run any either.
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     m_webBrowser1->setPage(m_page);
+    m_webBrowser1->installEventFilter(this);
 
     m_inputFilter = new BrowserInputFilter(m_webBrowser1, this);
     qApp->installEventFilter(m_inputFilter);
@@ -249,6 +254,18 @@ void MainWindow::SetTabOrder()
     for (std::size_t i = 1; i < std::size(chain); ++i) {
         setTabOrder(chain[i - 1], chain[i]);
     }
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The engine adds (and may replace) the browser's inner widget after the tab order is set;
+    // it becomes the view's focus proxy right after being added, and only then can it be put in
+    // the browser's place. Otherwise it would come last in the order.
+    if (watched == m_webBrowser1 && event->type() == QEvent::ChildAdded
+        && static_cast<QChildEvent *>(event)->child()->isWidgetType()) {
+        QMetaObject::invokeMethod(this, &MainWindow::SetTabOrder, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::ConnectEvents()

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -77,6 +78,7 @@ private slots:
     void withoutAConfigurationServerTheDesignTimeTreeShowsAndOneFailureBox();
     void completionsPostedFromAWorkerRunOnTheMainThread();
     void badgeImagesShowTheirLevels();
+    void tabVisitsTheControlsInTheirDesignedOrder();
 
 private:
     void StartSandbox(SandboxOptions options = {});
@@ -466,6 +468,51 @@ void MainWindowTest::badgeImagesShowTheirLevels()
         }
     }
     QVERIFY(BadgeImages::Draw(5) != BadgeImages::Draw(10)); // diamonds are not crowns
+}
+
+void MainWindowTest::tabVisitsTheControlsInTheirDesignedOrder()
+{
+    StartSandbox();
+    OpenWindow(SandboxDeployment());
+    // The page is shown, so the engine has made the inner widget that takes the browser's focus.
+    WaitUntilIdleWithItems(40);
+
+    const QStringList designed = {"Edit1",
+                                  "ComboBoxEx1",
+                                  "ComboBoxEx2",
+                                  "SpinEdit1",
+                                  "SpinEdit2",
+                                  "ComboBox2",
+                                  "ComboBox3",
+                                  "Button1",
+                                  "Button2",
+                                  "WebBrowser1",
+                                  "TreeView1",
+                                  "Edit2"};
+    QList<QWidget *> controls;
+    for (const QString &name : designed) {
+        controls << Control<QWidget>(qPrintable(name));
+    }
+    // The stops that Tab visits, as Qt picks them from the focus chain, each named after the
+    // control that holds it (a spin box's or the browser's inner widget stands for the control).
+    QStringList stops;
+    QWidget *const first = controls.first();
+    QWidget *widget = first;
+    do {
+        const bool stop = (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+                && !widget->focusProxy() && widget->isVisibleTo(m_window.get())
+                && widget->isEnabled();
+        if (stop) {
+            const auto holder = std::find_if(controls.cbegin(), controls.cend(), [&](QWidget *c) {
+                return c == widget || c->isAncestorOf(widget);
+            });
+            stops << (holder != controls.cend()
+                              ? (*holder)->objectName()
+                              : QString::fromLatin1(widget->metaObject()->className()));
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != first && stops.size() <= designed.size());
+    QCOMPARE(stops, designed);
 }
 
 QTEST_MAIN(MainWindowTest)
