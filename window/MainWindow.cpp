@@ -343,6 +343,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     Dispatch(&TForm1::FormClose);
     QWidget::closeEvent(event);
+    m_closed = event->isAccepted();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    m_closed = false;
+    QWidget::showEvent(event);
 }
 
 void MainWindow::SetCaption(const std::string &caption)
@@ -355,6 +362,12 @@ void MainWindow::SetCaption(const std::string &caption)
 
 void MainWindow::ShowWarning(const std::string &text, const std::string &caption)
 {
+    // A search that fails while the window closes still hands its warning over. A box shown
+    // then would cancel the quit that the closing window has asked for, and with its owner
+    // hidden, nothing would end the program.
+    if (m_closed) {
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, Text(caption), Text(text), QMessageBox::Ok, this);
     box.exec();
 }

@@ -77,6 +77,7 @@ private slots:
     void closingDuringASearchEndsPromptly();
     void withoutAConfigurationServerTheDesignTimeTreeShowsAndOneFailureBox();
     void completionsPostedFromAWorkerRunOnTheMainThread();
+    void warningsAfterTheWindowClosedShowNoBox();
     void badgeImagesShowTheirLevels();
     void tabVisitsTheControlsInTheirDesignedOrder();
 
@@ -430,6 +431,22 @@ void MainWindowTest::completionsPostedFromAWorkerRunOnTheMainThread()
     m_window.reset();
     QTest::qWait(100);
     QVERIFY(!*ran);
+}
+
+void MainWindowTest::warningsAfterTheWindowClosedShowNoBox()
+{
+    StartSandbox();
+    OpenWindow(SandboxDeployment());
+    WaitUntilIdleWithItems(40);
+    MessageBoxWatcher boxes;
+    m_window->ShowWarning("shown", "open");
+    QCOMPARE(boxes.Boxes().size(), 1);
+
+    // As a failed search's completion that was already queued when the window closed.
+    m_window->close();
+    m_window->ShowWarning("not shown", "closed");
+    QCOMPARE(boxes.Boxes().size(), 1);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 void MainWindowTest::badgeImagesShowTheirLevels()
