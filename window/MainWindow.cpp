@@ -304,10 +304,15 @@ void MainWindow::Dispatch(void (TForm1::*handler)(Parameters...), Arguments &&..
 
 void MainWindow::PressSearchButton()
 {
-    const QWidget *focus = QApplication::focusWidget();
-    const bool inBrowser = focus && (focus == m_webBrowser1 || m_webBrowser1->isAncestorOf(focus));
-    if (!inBrowser && m_button1->isEnabled()) {
-        m_button1->click();
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == m_webBrowser1 || m_webBrowser1->isAncestorOf(focus))) {
+        return;
+    }
+    // A button with the focus takes the Enter itself, as the default button gives way to it.
+    auto *focusedButton = qobject_cast<QPushButton *>(focus);
+    QPushButton *pressed = focusedButton ? focusedButton : m_button1;
+    if (pressed->isEnabled()) {
+        pressed->click();
     }
 }
 

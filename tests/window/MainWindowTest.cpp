@@ -351,6 +351,17 @@ void MainWindowTest::enterSearchesAndTheControlsAreDisabledDuringARun()
         }
     }
     QVERIFY(keywordSent);
+
+    // A button with the focus takes the Enter: here the keyword link, and no search starts.
+    m_sandbox->ClearRequests();
+    auto *keywordLink = Control<QPushButton>("Button2");
+    keywordLink->setFocus();
+    QTRY_VERIFY(keywordLink->hasFocus());
+    QTest::keyClick(keywordLink, Qt::Key_Return);
+    QTRY_COMPARE(m_opened.size(), 1);
+    QCOMPARE(RequestsFor("taobao.taobaoke.listurl.get"), 1);
+    QVERIFY(Caption().startsWith(kIdleCaptionStart));
+    QCOMPARE(RequestsFor("taobao.taobaoke.items.get"), 0);
 }
 
 void MainWindowTest::closingDuringASearchEndsPromptly()
