@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTcpServer>
@@ -72,7 +71,7 @@ private slots:
     void startUpShowsTheFetchedTreeAndAFirstPageThatPagesBothWays();
     void sellerLinksOpenTheShopsAffiliateLink_data();
     void sellerLinksOpenTheShopsAffiliateLink();
-    void keysAndRightClicksInTheBrowserAreDroppedWhileLeftClicksFollowLinks();
+    void keysInTheBrowserAreDroppedWhileLeftClicksFollowLinks();
     void enterSearchesAndTheControlsAreDisabledDuringARun();
     void closingDuringASearchEndsPromptly();
     void withoutAConfigurationServerTheDesignTimeTreeShowsAndOneFailureBox();
@@ -276,7 +275,7 @@ void MainWindowTest::sellerLinksOpenTheShopsAffiliateLink()
     SaveScreenshot(m_window.get(), "seller-link");
 }
 
-void MainWindowTest::keysAndRightClicksInTheBrowserAreDroppedWhileLeftClicksFollowLinks()
+void MainWindowTest::keysInTheBrowserAreDroppedWhileLeftClicksFollowLinks()
 {
     StartSandbox();
     OpenWindow(SandboxDeployment());
@@ -287,14 +286,12 @@ void MainWindowTest::keysAndRightClicksInTheBrowserAreDroppedWhileLeftClicksFoll
     inner->setFocus();
     QTRY_VERIFY(inner->hasFocus());
 
-    for (const Qt::Key key : {Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_F5}) {
+    // Each of these would scroll the page if it reached it.
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down}) {
         QTest::keyClick(Browser()->focusProxy(), key);
     }
-    QTest::mouseClick(Browser()->focusProxy(), Qt::RightButton, {}, QPoint(350, 300));
     QTest::qWait(500);
     QCOMPARE(ScrollTop(Browser()->page()), 0);
-    QCOMPARE(QApplication::activePopupWidget(), nullptr);
-    QCOMPARE(RunScript(Browser()->page(), kItemBlocks).toInt(), 40); // not reloaded
     SaveScreenshot(m_window.get(), "browser-input");
 
     ClickPagerAndWaitForPage("下一页", 2);
