@@ -16,7 +16,8 @@ for arg in "$@"; do
     esac
 done
 
-bash scripts/install-deps.sh
+# clang with its compiler runtime (libFuzzer and the sanitizers), of the matching version.
+bash scripts/install-deps.sh clang libclang-rt-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCHMARKS=OFF -DVELMORA_BUILD_WINDOW=OFF \
     -DVELMORA_BUILD_FUZZERS=ON -DVELMORA_SANITIZE=address,undefined >/dev/null

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Velmora needs.
+# Installs every Debian package that building, running and testing Velmora needs, and the extra
+# packages named as arguments (scripts that need more, such as fuzz.sh, pass theirs).
 # Idempotent: packages already present are not fetched again. Run as root (or with sudo).
 set -euo pipefail
 
@@ -19,6 +20,7 @@ packages=(
     xvfb xauth fonts-noto-cjk
     # scripts/run.sh --screenshot: finding the window and saving a picture of it
     x11-utils imagemagick
+    "$@"
 )
 
 missing=()

@@ -9,7 +9,6 @@
 # is shown it waits SECONDS more (default 3) for the pictures, saves a PNG of the window to
 # FILE and closes the program.
 set -euo pipefail
-cd "$(dirname "$0")/.."
 
 usage() {
     sed -n '2,10s/^# \{0,1\}//p' "$0"
@@ -40,9 +39,11 @@ while [ $# -gt 0 ]; do
         ;;
     esac
 done
+# A relative FILE names a place in the caller's folder, so it is resolved before leaving it.
 if [ -n "$screenshot" ]; then
     screenshot="$(realpath -m "$screenshot")"
 fi
+cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 bash scripts/build.sh

@@ -8,6 +8,7 @@
 #include "window/WindowDesign.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -192,12 +193,16 @@ void MainWindow::BuildResultsBox()
     m_webBrowser1->setGeometry(WindowDesign::kWebBrowser1);
     m_webBrowser1->setContextMenuPolicy(Qt::NoContextMenu);
     m_webBrowser1->setAcceptDrops(false);
+    // The view takes no focus of its own, and Qt leaves a widget without focus out of the tab
+    // order; the page gets the focus through the view's inner widget.
+    m_webBrowser1->setFocusPolicy(Qt::StrongFocus);
     m_page = new ResultsBrowserPage([this](const QUrl &url) { return LetNavigationGoOn(url); },
                                     [this](const QUrl &url) { m_opener.Open(url); },
                                     m_webBrowser1);
     // The results page needs no script: answers from the network cannot run any either.
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     m_webBrowser1->setPage(m_page);
+    m_webBrowser1->installEventFilter(this);
 
     m_inputFilter = new BrowserInputFilter(m_webBrowser1, this);
     qApp->installEventFilter(m_inputFilter);
@@ -251,6 +256,18 @@ void MainWindow::SetTabOrder()
     }
 }
 
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The engine adds (and may replace) the browser's inner widget after the tab order is set;
+    // it becomes the view's focus proxy right after being added, and only then can it be put in
+    // the browser's place. Otherwise it would come last in the order.
+    if (watched == m_webBrowser1 && event->type() == QEvent::ChildAdded
+        && static_cast<QChildEvent *>(event)->child()->isWidgetType()) {
+        QMetaObject::invokeMethod(this, &MainWindow::SetTabOrder, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainWindow::ConnectEvents()
 {
     connect(m_button1, &QPushButton::clicked, this, [this] { Dispatch(&TForm1::Button1Click); });
@@ -287,10 +304,15 @@ void MainWindow::Dispatch(void (TForm1::*handler)(Parameters...), Arguments &&..
 
 void MainWindow::PressSearchButton()
 {
-    const QWidget *focus = QApplication::focusWidget();
-    const bool inBrowser = focus && (focus == m_webBrowser1 || m_webBrowser1->isAncestorOf(focus));
-    if (!inBrowser && m_button1->isEnabled()) {
-        m_button1->click();
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == m_webBrowser1 || m_webBrowser1->isAncestorOf(focus))) {
+        return;
+    }
+    // A button with the focus takes the Enter itself, as the default button gives way to it.
+    auto *focusedButton = qobject_cast<QPushButton *>(focus);
+    QPushButton *pressed = focusedButton ? focusedButton : m_button1;
+    if (pressed->isEnabled()) {
+        pressed->click();
     }
 }
 
@@ -326,6 +348,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     Dispatch(&TForm1::FormClose);
     QWidget::closeEvent(event);
+    m_closed = event->isAccepted();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    m_closed = false;
+    QWidget::showEvent(event);
 }
 
 void MainWindow::SetCaption(const std::string &caption)
@@ -338,6 +367,12 @@ void MainWindow::SetCaption(const std::string &caption)
 
 void MainWindow::ShowWarning(const std::string &text, const std::string &caption)
 {
+    // A search that fails while the window closes still hands its warning over. A box shown
+    // then would cancel the quit that the closing window has asked for, and with its owner
+    // hidden, nothing would end the program.
+    if (m_closed) {
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, Text(caption), Text(text), QMessageBox::Ok, this);
     box.exec();
 }

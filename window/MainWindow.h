@@ -77,7 +77,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void BuildWindow(const Deployment &deployment);
@@ -111,6 +113,7 @@ private:
     QLineEdit *m_edit2 = nullptr;
     LinkLabel *m_label5 = nullptr;
     BrowserInputFilter *m_inputFilter = nullptr;
+    bool m_closed = false; // from an accepted close until the window is shown again
     // Built after the controls and destroyed before them: its worker may still post to the
     // window until it is gone.
     std::unique_ptr<TForm1> m_form;

@@ -1,7 +1,5 @@
 #include "window/ResultsBrowserPage.h"
 
-#include "window/UrlOpener.h"
-
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -88,7 +86,7 @@ void ResultsBrowserPage::DecideClickLater(const QUrl &url)
 
 void ResultsBrowserPage::DecideClick(const QUrl &url)
 {
-    if (m_decide(url) && UrlOpener::IsWebAddress(url)) {
+    if (m_decide(url)) {
         m_open(url);
     }
 }

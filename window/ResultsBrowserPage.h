@@ -10,10 +10,10 @@ class QWebEngineNewWindowRequest;
 // every other navigation is put to a decider first:
 // - "about:blank", loaded by the program, navigates when the decider lets it go on;
 // - a link the user clicks, in the page or into a new window, never navigates the page: it is
-//   refused at once and then put to the decider; when the decider lets an http or https address
-//   go on, the page hands it to the opener (the system's web browser). Deciding after the engine
-//   has let go keeps the decider free to load a new document, open a message box or wait for
-//   the network;
+//   refused at once and then put to the decider; when the decider lets it go on, the page hands
+//   it to the opener (the system's web browser, which takes web addresses only: UrlOpener).
+//   Deciding after the engine has let go keeps the decider free to load a new document, open a
+//   message box or wait for the network;
 // - anything the page would do on its own (redirects, frames, form posts, history moves) is
 //   refused without asking.
 class ResultsBrowserPage : public QWebEnginePage

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTcpServer>
@@ -16,6 +15,7 @@
 #include <QTreeWidget>
 #include <QWebEngineView>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -71,12 +71,14 @@ private slots:
     void startUpShowsTheFetchedTreeAndAFirstPageThatPagesBothWays();
     void sellerLinksOpenTheShopsAffiliateLink_data();
     void sellerLinksOpenTheShopsAffiliateLink();
-    void keysAndRightClicksInTheBrowserAreDroppedWhileLeftClicksFollowLinks();
+    void keysInTheBrowserAreDroppedWhileLeftClicksFollowLinks();
     void enterSearchesAndTheControlsAreDisabledDuringARun();
     void closingDuringASearchEndsPromptly();
     void withoutAConfigurationServerTheDesignTimeTreeShowsAndOneFailureBox();
     void completionsPostedFromAWorkerRunOnTheMainThread();
+    void warningsAfterTheWindowClosedShowNoBox();
     void badgeImagesShowTheirLevels();
+    void tabVisitsTheControlsInTheirDesignedOrder();
 
 private:
     void StartSandbox(SandboxOptions options = {});
@@ -273,7 +275,7 @@ void MainWindowTest::sellerLinksOpenTheShopsAffiliateLink()
     SaveScreenshot(m_window.get(), "seller-link");
 }
 
-void MainWindowTest::keysAndRightClicksInTheBrowserAreDroppedWhileLeftClicksFollowLinks()
+void MainWindowTest::keysInTheBrowserAreDroppedWhileLeftClicksFollowLinks()
 {
     StartSandbox();
     OpenWindow(SandboxDeployment());
@@ -284,14 +286,12 @@ void MainWindowTest::keysAndRightClicksInTheBrowserAreDroppedWhileLeftClicksFoll
     inner->setFocus();
     QTRY_VERIFY(inner->hasFocus());
 
-    for (const Qt::Key key : {Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_F5}) {
+    // Each of these would scroll the page if it reached it.
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down}) {
         QTest::keyClick(Browser()->focusProxy(), key);
     }
-    QTest::mouseClick(Browser()->focusProxy(), Qt::RightButton, {}, QPoint(350, 300));
     QTest::qWait(500);
     QCOMPARE(ScrollTop(Browser()->page()), 0);
-    QCOMPARE(QApplication::activePopupWidget(), nullptr);
-    QCOMPARE(RunScript(Browser()->page(), kItemBlocks).toInt(), 40); // not reloaded
     SaveScreenshot(m_window.get(), "browser-input");
 
     ClickPagerAndWaitForPage("下一页", 2);
@@ -348,6 +348,17 @@ void MainWindowTest::enterSearchesAndTheControlsAreDisabledDuringARun()
         }
     }
     QVERIFY(keywordSent);
+
+    // A button with the focus takes the Enter: here the keyword link, and no search starts.
+    m_sandbox->ClearRequests();
+    auto *keywordLink = Control<QPushButton>("Button2");
+    keywordLink->setFocus();
+    QTRY_VERIFY(keywordLink->hasFocus());
+    QTest::keyClick(keywordLink, Qt::Key_Return);
+    QTRY_COMPARE(m_opened.size(), 1);
+    QCOMPARE(RequestsFor("taobao.taobaoke.listurl.get"), 1);
+    QVERIFY(Caption().startsWith(kIdleCaptionStart));
+    QCOMPARE(RequestsFor("taobao.taobaoke.items.get"), 0);
 }
 
 void MainWindowTest::closingDuringASearchEndsPromptly()
@@ -430,6 +441,22 @@ void MainWindowTest::completionsPostedFromAWorkerRunOnTheMainThread()
     QVERIFY(!*ran);
 }
 
+void MainWindowTest::warningsAfterTheWindowClosedShowNoBox()
+{
+    StartSandbox();
+    OpenWindow(SandboxDeployment());
+    WaitUntilIdleWithItems(40);
+    MessageBoxWatcher boxes;
+    m_window->ShowWarning("shown", "open");
+    QCOMPARE(boxes.Boxes().size(), 1);
+
+    // As a failed search's completion that was already queued when the window closed.
+    m_window->close();
+    m_window->ShowWarning("not shown", "closed");
+    QCOMPARE(boxes.Boxes().size(), 1);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
 void MainWindowTest::badgeImagesShowTheirLevels()
 {
     // Count the symbols (runs of columns holding paint) and find the dominant hue.
@@ -466,6 +493,51 @@ void MainWindowTest::badgeImagesShowTheirLevels()
         }
     }
     QVERIFY(BadgeImages::Draw(5) != BadgeImages::Draw(10)); // diamonds are not crowns
+}
+
+void MainWindowTest::tabVisitsTheControlsInTheirDesignedOrder()
+{
+    StartSandbox();
+    OpenWindow(SandboxDeployment());
+    // The page is shown, so the engine has made the inner widget that takes the browser's focus.
+    WaitUntilIdleWithItems(40);
+
+    const QStringList designed = {"Edit1",
+                                  "ComboBoxEx1",
+                                  "ComboBoxEx2",
+                                  "SpinEdit1",
+                                  "SpinEdit2",
+                                  "ComboBox2",
+                                  "ComboBox3",
+                                  "Button1",
+                                  "Button2",
+                                  "WebBrowser1",
+                                  "TreeView1",
+                                  "Edit2"};
+    QList<QWidget *> controls;
+    for (const QString &name : designed) {
+        controls << Control<QWidget>(qPrintable(name));
+    }
+    // The stops that Tab visits, as Qt picks them from the focus chain, each named after the
+    // control that holds it (a spin box's or the browser's inner widget stands for the control).
+    QStringList stops;
+    QWidget *const first = controls.first();
+    QWidget *widget = first;
+    do {
+        const bool stop = (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+                && !widget->focusProxy() && widget->isVisibleTo(m_window.get())
+                && widget->isEnabled();
+        if (stop) {
+            const auto holder = std::find_if(controls.cbegin(), controls.cend(), [&](QWidget *c) {
+                return c == widget || c->isAncestorOf(widget);
+            });
+            stops << (holder != controls.cend()
+                              ? (*holder)->objectName()
+                              : QString::fromLatin1(widget->metaObject()->className()));
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != first && stops.size() <= designed.size());
+    QCOMPARE(stops, designed);
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -106,9 +106,10 @@ void ResultsBrowserPageTest::clickedLinksAreDecidedAndNeverNavigateThePage_data(
             << "http://item.example/i" << false;
     QTest::newRow("link in the page, let go on") << R"(<a href="http://item.example/p">item</a>)"
                                                  << true << "http://item.example/p" << true;
+    // The opener, not the page, refuses what is not a web address.
     QTest::newRow("not a web address, let go on")
             << R"(<a target="_blank" href="ftp://files.example/x">file</a>)" << true
-            << "ftp://files.example/x" << false;
+            << "ftp://files.example/x" << true;
 }
 
 void ResultsBrowserPageTest::clickedLinksAreDecidedAndNeverNavigateThePage()
