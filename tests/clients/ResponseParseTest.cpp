@@ -87,6 +87,13 @@ protected:
         return flag;
     }
 
+    template <class Client>
+    int QueryFresh(const std::string &body)
+    {
+        Client client;
+        return Query(client, body);
+    }
+
     LoopbackServer server;
 };
 
@@ -312,6 +319,39 @@ TEST_F(ResponseParseTest, ShopLinksOverwriteOnlyTheRowsAnswered)
     EXPECT_EQ(Query(client,
                     "<r><taobaoke_shops><s><click_url><a/></click_url></s></taobaoke_shops></r>"),
               0);
+}
+
+// A list element written across lines but holding no member reads like "<list></list>": the
+// call succeeds instead of taking the line break for a member.
+TEST_F(ResponseParseTest, AnEmptyListWrittenAcrossLinesHasNoMembers)
+{
+    struct Case
+    {
+        const char *label;
+        std::string body;
+        int (ResponseParseTest::*query)(const std::string &);
+    };
+
+    const Case cases[] = {
+            {"users",
+             "<users_get_response>\n  <users list=\"true\">\n  </users>\n</users_get_response>",
+             &ResponseParseTest::QueryFresh<TTaobaoUsers>},
+            {"taobaoke_shops",
+             "<taobaoke_shops_convert_response>\n  <taobaoke_shops list=\"true\">\n\t\r\n"
+             "  </taobaoke_shops>\n</taobaoke_shops_convert_response>",
+             &ResponseParseTest::QueryFresh<TTaobaokeShop>},
+            {"taobaoke_items",
+             "<taobaoke_items_get_response>\n  <taobaoke_items list=\"true\">\n  </taobaoke_items>"
+             "\n  <total_results>0</total_results>\n</taobaoke_items_get_response>",
+             &ResponseParseTest::QueryFresh<TTaobaokeItem>},
+            {"item_cats",
+             "<itemcats_get_response>\n  <item_cats list=\"true\"> </item_cats>\n"
+             "</itemcats_get_response>",
+             &ResponseParseTest::QueryFresh<TTaobaoCats>},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ((this->*c.query)(c.body), 1) << c.label;
+    }
 }
 
 TEST_F(ResponseParseTest, KeywordLinkReadsTheLinkOrAnEmptyOne)

@@ -79,6 +79,17 @@ TEST(XmlDocumentTest, PrettyPrintedAnswerReadsLikeACompactOne)
     }
 }
 
+TEST(XmlDocumentTest, WhitespaceAloneInAnElementIsNoNode)
+{
+    XmlDocument document;
+    const XmlNode root =
+            Load(document, "<r><list list=\"true\">\n  \t\r\n  </list><leaf> </leaf></r>");
+
+    EXPECT_EQ(root.ChildByName("list").ChildCount(), 0u) << "an empty list across lines";
+    EXPECT_EQ(root.ChildByName("leaf").ChildCount(), 0u);
+    EXPECT_EQ(root.ChildByName("leaf").Text(), "") << "a blank leaf reads as the empty text";
+}
+
 TEST(XmlDocumentTest, TheEncodingDeclarationDecidesDecoding)
 {
     const std::string body = "<r><t>连衣裙 €</t></r>";
