@@ -163,7 +163,8 @@ bool Within(T value, const std::optional<T> &low, const std::optional<T> &high)
 bool Matches(const Catalogue &catalogue, const Item &item, const ItemQuery &query)
 {
     const Seller &seller = catalogue.SellerOf(item);
-    const long long rate = item.commissionRate;
+    // The bounds count hundredths of the answer's rate unit (see ItemQuery).
+    const long long rate = item.commissionRate * 100LL;
     return InCategory(item, query.cid) && InArea(seller, query.areas)
             && Within(item.priceCents, query.minPriceCents, query.maxPriceCents)
             && seller.level >= query.minLevel && seller.level <= query.maxLevel
