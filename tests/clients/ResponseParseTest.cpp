@@ -293,13 +293,13 @@ TEST_F(ResponseParseTest, ShopReadsConfiguredOptionalFieldsOnly)
     EXPECT_EQ(Query(client, "<r><shop><sid><b/></sid></shop></r>"), 0);
 }
 
-std::string Shops(int count, const char *itemName = "taobaoke_shop")
+std::string Shops(int count)
 {
     std::string shops;
     for (int i = 0; i < count; ++i) {
-        shops += std::string("<") + itemName + "><user_id>" + std::to_string(i)
+        shops += "<taobaoke_shop><user_id>" + std::to_string(i)
                 + "</user_id><shop_title>s</shop_title><click_url>http://shop/" + std::to_string(i)
-                + "</click_url><commission_rate>5</commission_rate></" + itemName + ">";
+                + "</click_url><commission_rate>5</commission_rate></taobaoke_shop>";
     }
     return "<taobaoke_shops_convert_response><taobaoke_shops list=\"true\">" + shops
             + "</taobaoke_shops></taobaoke_shops_convert_response>";
@@ -310,11 +310,14 @@ TEST_F(ResponseParseTest, ShopLinksOverwriteOnlyTheRowsAnswered)
     TTaobaokeShop client;
     ASSERT_EQ(Query(client, Shops(12)), 1);
     EXPECT_EQ(client.Results()[10].click_url, "http://shop/10") << "surplus shops are dropped";
-    ASSERT_EQ(Query(client, Shops(1, "other_name")), 1);
-    EXPECT_EQ(client.Results()[0].click_url, "http://shop/0") << "items are read by position";
+    ASSERT_EQ(Query(client,
+                    "<r><taobaoke_shops list=\"true\"><other_name><click_url>http://renamed/0"
+                    "</click_url></other_name></taobaoke_shops></r>"),
+              1);
+    EXPECT_EQ(client.Results()[0].click_url, "http://renamed/0") << "items are read by position";
     EXPECT_EQ(client.Results()[1].click_url, "http://shop/1") << "rows past the answer are kept";
     ASSERT_EQ(Query(client, Shops(0)), 1);
-    EXPECT_EQ(client.Results()[0].click_url, "http://shop/0");
+    EXPECT_EQ(client.Results()[0].click_url, "http://renamed/0");
     EXPECT_EQ(Query(client, kError), 0);
     EXPECT_EQ(Query(client,
                     "<r><taobaoke_shops><s><click_url><a/></click_url></s></taobaoke_shops></r>"),
