@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -570,6 +571,11 @@ TEST(XMLDataWithoutDocumentTest, SectionLoadsTouchNothing)
     EXPECT_EQ(i.title, "t");
     EXPECT_EQ(n.keyword, "kw");
     EXPECT_EQ(x.total_results, "tr");
+}
+
+TEST(XMLDataWithoutDocumentTest, TheFetchWaitsFifteenSecondsAtMost)
+{
+    EXPECT_EQ(TXMLData().Http().ReadTimeout(), std::chrono::milliseconds(15000));
 }
 
 TEST_F(XMLDataTest, ARenamedParameterReachesTheClientsRequestInItsPlace)
