@@ -7,10 +7,9 @@
 #include "clients/TaobaokeListurl.h"
 #include "clients/TaobaokeShop.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/Reencode.h"
 
 #include <gtest/gtest.h>
-
-#include <iconv.h>
 
 #include <string>
 
@@ -19,21 +18,6 @@ namespace {
 const std::string kError =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?><error_response><code>27</code>"
         "<msg>Invalid session</msg></error_response><!--top010-->";
-
-std::string ToGbk(const std::string &utf8)
-{
-    iconv_t converter = iconv_open("GBK", "UTF-8");
-    std::string in = utf8;
-    std::string out(in.size() * 2 + 16, '\0');
-    char *inPtr = in.data();
-    char *outPtr = out.data();
-    std::size_t inLeft = in.size();
-    std::size_t outLeft = out.size();
-    iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(converter);
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 // The values each client cannot do without, so that a request is made.
 void Ready(TaobaokeItemConditions &c)
@@ -138,7 +122,7 @@ TEST_F(ResponseParseTest, ItemSearchReadsCompactPaddedAndGbkAnswersAlike)
     std::string gbk = kTwoItems;
     gbk.replace(gbk.find("utf-8"), 5, "GBK");
     const std::pair<const char *, std::string> answers[] = {
-            {"compact", kTwoItems}, {"padded", kTwoItemsPadded}, {"gbk", ToGbk(gbk)}};
+            {"compact", kTwoItems}, {"padded", kTwoItemsPadded}, {"gbk", Reencode(gbk, "GBK")}};
     for (const auto &[label, body] : answers) {
         TTaobaokeItem client;
         ASSERT_EQ(Query(client, body), 1) << label;
