@@ -60,7 +60,8 @@ struct TaobaoShopTraits
     using XML = TaobaoShopXML;
     using Result = TaobaoShopInfo;
 
-    // The service sets no read time-out here; a stalled answer is still bounded.
+    // This client has no read time-out of its own: the HTTP client's 15 s default bounds a
+    // stalled answer.
     static constexpr std::chrono::milliseconds kReadTimeout = HttpClient::kDefaultReadTimeout;
     static constexpr std::string_view kFixedTimestamp{};
     static constexpr bool kClearsResults = false;

@@ -61,7 +61,8 @@ struct TaobaokeShopTraits
     using XML = TaobaokeShopXML;
     using Result = ATaobaokeShopInfo;
 
-    // The service sets no read time-out here; a stalled answer is still bounded.
+    // This client has no read time-out of its own: the HTTP client's 15 s default bounds a
+    // stalled answer.
     static constexpr std::chrono::milliseconds kReadTimeout = HttpClient::kDefaultReadTimeout;
     static constexpr std::string_view kFixedTimestamp{};
     // Rows past the answer's items keep what earlier calls wrote.

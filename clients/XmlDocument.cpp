@@ -38,26 +38,15 @@ bool IsBlank(const xmlNode *node)
     return node->type == XML_TEXT_NODE && xmlIsBlankNode(const_cast<xmlNode *>(node));
 }
 
-bool HasElementChild(const xmlNode *node)
-{
-    for (const xmlNode *child = node->children; child; child = child->next) {
-        if (IsElement(child)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Drops comments, processing instructions and whitespace-only text beside child elements, so
-// that a pretty-printed answer has the same nodes as a compact one.
+// Drops comments, processing instructions and whitespace-only text anywhere below the element,
+// so that a pretty-printed answer has the same nodes as a compact one: an empty list written
+// across lines counts no children, and a leaf holding only whitespace reads as the empty text.
 void DropNonContentNodes(xmlNode *element)
 {
-    const bool elementContent = HasElementChild(element);
     xmlNode *child = element->children;
     while (child) {
         xmlNode *next = child->next;
-        if (child->type == XML_COMMENT_NODE || child->type == XML_PI_NODE
-            || (elementContent && IsBlank(child))) {
+        if (child->type == XML_COMMENT_NODE || child->type == XML_PI_NODE || IsBlank(child)) {
             xmlUnlinkNode(child);
             xmlFreeNode(child);
         } else if (IsElement(child)) {

@@ -48,8 +48,8 @@ private:
 
 // An XML document parsed from memory with libxml2. The encoding declaration decides how the
 // bytes are decoded; values come out as UTF-8. Parsing touches neither the network nor the file
-// system and expands no external entity. Whitespace-only text between elements, comments and
-// processing instructions do not become nodes.
+// system and expands no external entity. Comments, processing instructions and whitespace-only
+// text (between elements or alone in an element) do not become nodes.
 class XmlDocument
 {
 public:

@@ -1,9 +1,9 @@
 #include "sandbox/AnswerArguments.h"
 
 #include "sandbox/GatewayError.h"
+#include "sandbox/WholeNumber.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace {
 
@@ -41,12 +41,11 @@ std::vector<long long> IdList(const QueryParams &params, const std::string &name
 {
     std::vector<long long> ids;
     for (const std::string &part : SplitCommas(ParamValue(params, name))) {
-        long long id = 0;
-        const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), id);
-        if (error != std::errc{} || end != part.data() + part.size() || id < 0) {
+        const auto id = WholeNumber(part);
+        if (!id) {
             throw GatewayError(GatewayCode::kInvalidArguments, name);
         }
-        ids.push_back(id);
+        ids.push_back(*id);
     }
     return ids;
 }
@@ -65,4 +64,15 @@ std::vector<std::string> DistinctList(const std::string &text)
 bool Asks(const std::vector<std::string> &fields, const std::string &name)
 {
     return std::ranges::find(fields, name) != fields.end();
+}
+
+void RequireKnownField(const std::vector<std::string> &fields,
+                       std::span<const std::string_view> known)
+{
+    const bool anyKnown = std::ranges::any_of(fields, [&](const std::string &field) {
+        return std::ranges::find(known, field) != known.end();
+    });
+    if (!anyKnown) {
+        throw GatewayError(GatewayCode::kInvalidArguments, "fields");
+    }
 }

@@ -13,16 +13,6 @@ constexpr std::size_t kOverflowCategories = 70;
 constexpr std::array<std::string_view, 6> kCategoryFields{
         "cid", "parent_cid", "name", "is_parent", "status", "sort_order"};
 
-void RequireKnownField(const std::vector<std::string> &fields)
-{
-    const bool anyKnown = std::ranges::any_of(fields, [](const std::string &field) {
-        return std::ranges::find(kCategoryFields, field) != kCategoryFields.end();
-    });
-    if (!anyKnown) {
-        throw GatewayError(GatewayCode::kInvalidArguments, "fields");
-    }
-}
-
 XmlElement CategoryElement(const Category &category, const std::vector<std::string> &fields)
 {
     XmlElement element = XmlElement::Leaf("item_cat", {});
@@ -60,27 +50,15 @@ std::vector<const Category *> Selected(const AnswerRequest &request)
     return categories;
 }
 
-void Overflow(const Catalogue &catalogue, std::vector<const Category *> &categories)
-{
-    for (const Category &category : catalogue.Categories()) {
-        if (categories.size() >= kOverflowCategories) {
-            break;
-        }
-        if (std::ranges::find(categories, &category) == categories.end()) {
-            categories.push_back(&category);
-        }
-    }
-}
-
 } // namespace
 
 XmlElement AnswerCategories(const AnswerRequest &request)
 {
     const std::vector<std::string> fields = RequiredFields(request.params);
-    RequireKnownField(fields);
+    RequireKnownField(fields, kCategoryFields);
     std::vector<const Category *> categories = Selected(request);
     if (request.overflow) {
-        Overflow(request.catalogue, categories);
+        PadToOverflow(categories, request.catalogue.Categories(), kOverflowCategories);
     }
 
     // A category without sub-categories answers without an item_cats element, as the

@@ -1,8 +1,8 @@
 #include "sandbox/CommandLine.h"
 
 #include "sandbox/GatewayMethods.h"
+#include "sandbox/WholeNumber.h"
 
-#include <charconv>
 #include <functional>
 #include <limits>
 #include <map>
@@ -44,12 +44,10 @@ Faults (METHOD is a service method such as taobao.users.get, or "all"):
 
 long long Number(std::string_view text, std::string_view flag)
 {
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0) {
-        throw std::invalid_argument(std::string(flag) + ": not a number: " + std::string(text));
+    if (const auto value = WholeNumber(text)) {
+        return *value;
     }
-    return value;
+    throw std::invalid_argument(std::string(flag) + ": not a number: " + std::string(text));
 }
 
 std::vector<std::string> Methods(std::string_view name, std::string_view flag)

@@ -2,6 +2,7 @@
 
 #include "clients/Md5.h"
 #include "sandbox/GatewayError.h"
+#include "sandbox/WholeNumber.h"
 
 #include <cctype>
 
@@ -17,19 +18,10 @@ bool IsDigits(std::string_view text)
     return !text.empty();
 }
 
-int Number(std::string_view digits)
-{
-    int value = 0;
-    for (const char c : digits) {
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 bool InRange(std::string_view digits, int low, int high)
 {
-    const int value = Number(digits);
-    return value >= low && value <= high;
+    const auto value = WholeNumber(digits);
+    return value && *value >= low && *value <= high;
 }
 
 const std::string *Find(const QueryParams &params, const std::string &name)

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_set>
 
 namespace {
 
@@ -112,20 +111,6 @@ void RequireCategoryOrKeyword(const QueryParams &params)
     }
 }
 
-// Pads the page with further items of the catalogue until it holds more rows than a table does.
-void Overflow(const Catalogue &catalogue, std::vector<const Item *> &items)
-{
-    std::unordered_set<const Item *> present(items.begin(), items.end());
-    for (const Item &item : catalogue.Items()) {
-        if (items.size() >= kOverflowItems) {
-            break;
-        }
-        if (!present.contains(&item)) {
-            items.push_back(&item);
-        }
-    }
-}
-
 } // namespace
 
 XmlElement AnswerItemSearch(const AnswerRequest &request)
@@ -136,7 +121,7 @@ XmlElement AnswerItemSearch(const AnswerRequest &request)
     const ItemQuery query = ParseItemQuery(request.params);
     ItemPage page = SearchItems(request.catalogue, query);
     if (request.overflow) {
-        Overflow(request.catalogue, page.items);
+        PadToOverflow(page.items, request.catalogue.Items(), kOverflowItems);
     }
 
     const ItemContext context{request.catalogue, request.siteRoot, affiliateNick, query.words};

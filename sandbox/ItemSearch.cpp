@@ -1,10 +1,10 @@
 #include "sandbox/ItemSearch.h"
 
 #include "sandbox/GatewayError.h"
+#include "sandbox/WholeNumber.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <functional>
 
 namespace {
@@ -74,21 +74,11 @@ std::vector<std::string> Split(std::string_view text, char separator)
     }
 }
 
-std::optional<long long> Integer(std::string_view text)
-{
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || value < 0) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 // "12", "12.5" and "12.50" in hundredths.
 std::optional<long long> Hundredths(std::string_view text)
 {
     const auto dot = text.find('.');
-    const auto whole = Integer(text.substr(0, dot));
+    const auto whole = WholeNumber(text.substr(0, dot));
     if (!whole || *whole > 1'000'000'000'000LL) {
         return std::nullopt;
     }
@@ -99,7 +89,7 @@ std::optional<long long> Hundredths(std::string_view text)
             return std::nullopt;
         }
         digits.resize(2, '0');
-        const auto parsed = Integer(digits);
+        const auto parsed = WholeNumber(digits);
         if (!parsed) {
             return std::nullopt;
         }
@@ -163,7 +153,8 @@ bool Within(T value, const std::optional<T> &low, const std::optional<T> &high)
 bool Matches(const Catalogue &catalogue, const Item &item, const ItemQuery &query)
 {
     const Seller &seller = catalogue.SellerOf(item);
-    const long long rate = item.commissionRate;
+    // The bounds count hundredths of the answer's rate unit (see ItemQuery).
+    const long long rate = item.commissionRate * 100LL;
     return InCategory(item, query.cid) && InArea(seller, query.areas)
             && Within(item.priceCents, query.minPriceCents, query.maxPriceCents)
             && seller.level >= query.minLevel && seller.level <= query.maxLevel
@@ -180,25 +171,25 @@ ItemQuery ParseItemQuery(const QueryParams &params)
 {
     ItemQuery query;
     query.words = Split(ParamValue(params, "keyword"), ' ');
-    query.cid = Optional(params, "cid", Integer).value_or(0);
+    query.cid = Optional(params, "cid", WholeNumber).value_or(0);
     query.areas = Split(ParamValue(params, "area"), ',');
     query.minPriceCents = Optional(params, "start_price", Hundredths);
     query.maxPriceCents = Optional(params, "end_price", Hundredths);
     query.minLevel = Level(params, "start_credit", 1);
     query.maxLevel = Level(params, "end_credit", 20);
-    query.minCommissionNum = Optional(params, "start_commissionNum", Integer);
-    query.maxCommissionNum = Optional(params, "end_commissionNum", Integer);
+    query.minCommissionNum = Optional(params, "start_commissionNum", WholeNumber);
+    query.maxCommissionNum = Optional(params, "end_commissionNum", WholeNumber);
     query.minCommissionRate = Optional(params, "start_commissionRate", Hundredths);
     query.maxCommissionRate = Optional(params, "end_commissionRate", Hundredths);
     query.sort = ParamValue(params, "sort");
     if (!query.sort.empty() && !IsKnownSortKey(query.sort)) {
         throw GatewayError(GatewayCode::kInvalidArguments, "sort");
     }
-    query.pageNo = Optional(params, "page_no", Integer).value_or(1);
+    query.pageNo = Optional(params, "page_no", WholeNumber).value_or(1);
     if (query.pageNo < 1) {
         throw GatewayError(GatewayCode::kInvalidArguments, "page_no");
     }
-    const long long pageSize = Optional(params, "page_size", Integer).value_or(kMaxPageSize);
+    const long long pageSize = Optional(params, "page_size", WholeNumber).value_or(kMaxPageSize);
     if (pageSize < 1 || pageSize > static_cast<long long>(kMaxPageSize)) {
         throw GatewayError(GatewayCode::kInvalidArguments, "page_size");
     }

@@ -21,7 +21,9 @@ struct ItemQuery
     int maxLevel = 20;
     std::optional<long long> minCommissionNum;
     std::optional<long long> maxCommissionNum;
-    std::optional<long long> minCommissionRate; // hundredths of a percent
+    // The rate bounds are read in the answer's own unit, hundredths of a percent with two
+    // decimals ("2750.00" is 27.5 %), and kept as hundredths of that unit: "2750" is 275000.
+    std::optional<long long> minCommissionRate;
     std::optional<long long> maxCommissionRate;
     std::string sort; // empty: the catalogue's order
     long long pageNo = 1;

@@ -25,6 +25,3 @@ private:
     std::string m_siteRoot;
     std::string m_configPath;
 };
-
-// "&", "<", ">" and quotes as entities.
-std::string EscapeHtml(std::string_view text);

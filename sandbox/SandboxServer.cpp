@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -62,22 +64,37 @@ std::map<std::string, std::string> FirstValues(const QueryParams &params)
 
 } // namespace
 
+// The per-request log line of a streamed reply waits for the end of its body, so that its time
+// covers the whole transfer; Handle fills it in once the reply is decided.
+struct DeferredLog
+{
+    bool streamed = false;
+    std::function<void()> write;
+};
+
 struct SandboxServer::Impl
 {
     explicit Impl(SandboxOptions sandboxOptions);
     ~Impl();
 
     void Handle(const httplib::Request &request, httplib::Response &response);
-    std::string
-    Route(const std::string &path, const QueryParams &params, httplib::Response &response);
-    std::string ServeGateway(const QueryParams &params, httplib::Response &response);
-    void Stream(GatewayReply reply, httplib::Response &response);
+    std::string Route(const std::string &path,
+                      const QueryParams &params,
+                      httplib::Response &response,
+                      const std::shared_ptr<DeferredLog> &log);
+    std::string ServeGateway(const QueryParams &params,
+                             httplib::Response &response,
+                             const std::shared_ptr<DeferredLog> &log);
+    void Stream(GatewayReply reply,
+                httplib::Response &response,
+                const std::shared_ptr<DeferredLog> &log);
     bool WaitUnlessStopping(std::chrono::milliseconds wait);
     bool Stopping();
     SandboxFaults Faults() const;
     std::uint64_t RecordArrival(const std::string &path, const QueryParams &params);
     void RecordStatus(std::uint64_t id, int status);
-    void Log(const httplib::Request &request,
+    void Log(const std::string &requestMethod,
+             const std::string &path,
              const std::string &method,
              int status,
              const std::string &outcome,
@@ -164,9 +181,10 @@ void SandboxServer::Impl::Handle(const httplib::Request &request, httplib::Respo
     const auto start = std::chrono::steady_clock::now();
     const QueryParams params = ParseQuery(request.target);
     const std::uint64_t id = RecordArrival(request.path, params);
+    const auto deferred = std::make_shared<DeferredLog>();
     std::string outcome;
     try {
-        outcome = Route(request.path, params, response);
+        outcome = Route(request.path, params, response, deferred);
     } catch (const std::exception &error) {
         response.status = 500;
         response.set_content("Internal Server Error\n", "text/plain;charset=UTF-8");
@@ -175,15 +193,29 @@ void SandboxServer::Impl::Handle(const httplib::Request &request, httplib::Respo
     const std::string method =
             request.path == kGatewayPath ? ParamValue(params, "method") : std::string{};
     RecordStatus(id, response.status);
-    Log(request, method, response.status, outcome, std::chrono::steady_clock::now() - start);
+    auto log = [this,
+                requestMethod = request.method,
+                path = request.path,
+                method,
+                status = response.status,
+                outcome,
+                start] {
+        Log(requestMethod, path, method, status, outcome, std::chrono::steady_clock::now() - start);
+    };
+    if (deferred->streamed) {
+        deferred->write = std::move(log);
+    } else {
+        log();
+    }
 }
 
 std::string SandboxServer::Impl::Route(const std::string &path,
                                        const QueryParams &params,
-                                       httplib::Response &response)
+                                       httplib::Response &response,
+                                       const std::shared_ptr<DeferredLog> &log)
 {
     if (path == kGatewayPath) {
-        return ServeGateway(params, response);
+        return ServeGateway(params, response, log);
     }
     SiteAnswer answer = site->Answer(path, params, Faults().config);
     response.status = answer.status;
@@ -192,7 +224,8 @@ std::string SandboxServer::Impl::Route(const std::string &path,
 }
 
 std::string SandboxServer::Impl::ServeGateway(const QueryParams &params,
-                                              httplib::Response &response)
+                                              httplib::Response &response,
+                                              const std::shared_ptr<DeferredLog> &log)
 {
     const SandboxFaults current = Faults();
     auto wait = current.addedLatency;
@@ -209,7 +242,7 @@ std::string SandboxServer::Impl::ServeGateway(const QueryParams &params,
     std::string outcome = reply.outcome;
     response.status = reply.status;
     if (reply.streamed) {
-        Stream(std::move(reply), response);
+        Stream(std::move(reply), response, log);
     } else {
         response.set_content(reply.body, reply.contentType);
     }
@@ -217,9 +250,13 @@ std::string SandboxServer::Impl::ServeGateway(const QueryParams &params,
 }
 
 // Sends the reply's body padded with blanks to its length, in chunks, never holding the whole
-// answer; closes the connection at cutAt when that comes first.
-void SandboxServer::Impl::Stream(GatewayReply reply, httplib::Response &response)
+// answer; closes the connection at cutAt when that comes first. The log line is written when the
+// transfer has ended, whether whole or cut off.
+void SandboxServer::Impl::Stream(GatewayReply reply,
+                                 httplib::Response &response,
+                                 const std::shared_ptr<DeferredLog> &log)
 {
+    log->streamed = true;
     const auto shared = std::make_shared<GatewayReply>(std::move(reply));
     response.set_content_provider(
             shared->length,
@@ -236,6 +273,11 @@ void SandboxServer::Impl::Stream(GatewayReply reply, httplib::Response &response
                 }
                 chunk.resize(end - offset, ' ');
                 return sink.write(chunk.data(), chunk.size());
+            },
+            [log](bool) {
+                if (log->write) {
+                    log->write();
+                }
             });
 }
 
@@ -281,7 +323,8 @@ void SandboxServer::Impl::RecordStatus(std::uint64_t id, int status)
 
 // Names the path and the method only: the query carries the signature and may carry the secret
 // of a careless caller.
-void SandboxServer::Impl::Log(const httplib::Request &request,
+void SandboxServer::Impl::Log(const std::string &requestMethod,
+                              const std::string &path,
                               const std::string &method,
                               int status,
                               const std::string &outcome,
@@ -291,7 +334,7 @@ void SandboxServer::Impl::Log(const httplib::Request &request,
         return;
     }
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-    std::string line = "velmora-sandbox: " + request.method + " " + request.path;
+    std::string line = "velmora-sandbox: " + requestMethod + " " + path;
     if (!method.empty()) {
         line += " " + method;
     }

@@ -11,17 +11,6 @@ namespace {
 // The overflow fault answers this many shops, more than the program's 11 rows.
 constexpr std::size_t kOverflowShops = 12;
 
-void RequireKnownField(const std::vector<std::string> &fields,
-                       std::span<const std::string_view> known)
-{
-    const bool anyKnown = std::ranges::any_of(fields, [&](const std::string &field) {
-        return std::ranges::find(known, field) != known.end();
-    });
-    if (!anyKnown) {
-        throw GatewayError(GatewayCode::kInvalidArguments, "fields");
-    }
-}
-
 constexpr std::array<std::string_view, 9> kShopFields{
         "sid", "cid", "nick", "title", "desc", "bulletin", "created", "pic_path", "modified"};
 
@@ -56,18 +45,6 @@ std::vector<const Seller *> ShopsOf(const Catalogue &catalogue, const std::vecto
         }
     }
     return shops;
-}
-
-void Overflow(const Catalogue &catalogue, std::vector<const Seller *> &shops)
-{
-    for (const Seller &seller : catalogue.Sellers()) {
-        if (shops.size() >= kOverflowShops) {
-            break;
-        }
-        if (std::ranges::find(shops, &seller) == shops.end()) {
-            shops.push_back(&seller);
-        }
-    }
 }
 
 } // namespace
@@ -109,7 +86,7 @@ XmlElement AnswerShopConversion(const AnswerRequest &request)
     RequireKnownField(fields, kShopLinkFields);
     std::vector<const Seller *> shops = ShopsOf(request.catalogue, IdList(request.params, "sids"));
     if (request.overflow) {
-        Overflow(request.catalogue, shops);
+        PadToOverflow(shops, request.catalogue.Sellers(), kOverflowShops);
     }
 
     XmlElement answer;

@@ -1,8 +1,8 @@
 #include "sandbox/SiteContent.h"
 
 #include "sandbox/Links.h"
+#include "sandbox/WholeNumber.h"
 
-#include <charconv>
 #include <optional>
 
 namespace {
@@ -16,16 +16,6 @@ constexpr std::string_view kHtml = "text/html;charset=UTF-8";
 SiteAnswer NotFound()
 {
     return {404, "text/plain;charset=UTF-8", "Not Found\n", "not found"};
-}
-
-std::optional<long long> Id(std::string_view digits)
-{
-    long long id = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return id;
 }
 
 } // namespace
@@ -99,10 +89,10 @@ SiteAnswer SiteContent::Picture(std::string_view name)
     name.remove_suffix(4);
     std::optional<long long> id;
     if (name.starts_with(kShopPicturePrefix)) {
-        id = Id(name.substr(kShopPicturePrefix.size()));
+        id = WholeNumber(name.substr(kShopPicturePrefix.size()));
         id = id && m_catalogue.FindSellerBySid(*id) ? id : std::nullopt;
     } else {
-        id = Id(name);
+        id = WholeNumber(name);
         id = id && m_catalogue.FindItem(*id) ? id : std::nullopt;
     }
     if (!id) {
@@ -117,10 +107,10 @@ SiteAnswer SiteContent::Page(const std::string &path, const QueryParams &params)
     if (path == "/") {
         page = m_pages.HomeHtml();
     } else if (path == "/item") {
-        const auto iid = Id(ParamValue(params, "id"));
+        const auto iid = WholeNumber(ParamValue(params, "id"));
         page = iid ? m_pages.ItemHtml(*iid) : std::nullopt;
     } else if (path == "/shop") {
-        const auto sid = Id(ParamValue(params, "sid"));
+        const auto sid = WholeNumber(ParamValue(params, "sid"));
         page = sid ? m_pages.ShopHtml(*sid) : std::nullopt;
     } else if (path == "/search") {
         page = m_pages.SearchHtml(ParamValue(params, "q"));

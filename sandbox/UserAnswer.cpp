@@ -25,16 +25,6 @@ constexpr std::array<std::string_view, 12> kUserFields{
         "type",
 };
 
-void RequireKnownField(const std::vector<std::string> &fields)
-{
-    const bool anyKnown = std::ranges::any_of(fields, [](const std::string &field) {
-        return std::ranges::find(kUserFields, field) != kUserFields.end();
-    });
-    if (!anyKnown) {
-        throw GatewayError(GatewayCode::kInvalidArguments, "fields");
-    }
-}
-
 XmlElement
 Credit(std::string name, int level, long long score, long long goodNum, long long totalNum)
 {
@@ -104,28 +94,16 @@ std::vector<const Seller *> KnownMembers(const Catalogue &catalogue, const std::
     return members;
 }
 
-void Overflow(const Catalogue &catalogue, std::vector<const Seller *> &members)
-{
-    for (const Seller &seller : catalogue.Sellers()) {
-        if (members.size() >= kOverflowMembers) {
-            break;
-        }
-        if (std::ranges::find(members, &seller) == members.end()) {
-            members.push_back(&seller);
-        }
-    }
-}
-
 } // namespace
 
 XmlElement AnswerUsers(const AnswerRequest &request)
 {
     const std::string nicks = RequiredValue(request.params, "nicks");
     const std::vector<std::string> fields = RequiredFields(request.params);
-    RequireKnownField(fields);
+    RequireKnownField(fields, kUserFields);
     std::vector<const Seller *> members = KnownMembers(request.catalogue, nicks);
     if (request.overflow) {
-        Overflow(request.catalogue, members);
+        PadToOverflow(members, request.catalogue.Sellers(), kOverflowMembers);
     }
 
     // Like the marketplace, an answer that found nobody has no users element at all.

@@ -30,5 +30,6 @@ std::string SerializeAnswer(const XmlElement &root, std::string_view encodingNam
 // The element alone, without declaration or comment.
 std::string SerializeElement(const XmlElement &element);
 
-// "&", "<", ">", quotes escaped for XML text and attribute values.
+// "&", "<", ">", quotes escaped for XML text and attribute values; the sandbox's HTML pages use
+// it too, as "&apos;" is an HTML entity as well.
 std::string EscapeXml(std::string_view text);

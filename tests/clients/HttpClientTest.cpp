@@ -69,23 +69,37 @@ TEST(HttpClientTest, AStalledAnswerEndsInTheReadTimeOut)
     EXPECT_THROW(http.Get(server.BaseUrl() + "/"), HttpError);
 }
 
+// The failure's own message, or "no failure" when the call returned.
+std::string FailureOf(HttpClient &http, const std::string &url)
+{
+    try {
+        http.Get(url);
+    } catch (const HttpError &error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
 TEST(HttpClientTest, AStopRequestAbandonsTheTransfer)
 {
     LoopbackServer server;
     server.SetAnswer({200, "", "text/xml", true});
     HttpClient http;
+    // No time-out can end this call first: only the stop request can.
+    http.SetReadTimeout(std::chrono::hours(1));
     std::stop_source stop;
     http.SetStopToken(stop.get_token());
     std::thread stopper([&] {
         std::this_thread::sleep_for(200ms);
         stop.request_stop();
     });
-    EXPECT_THROW(http.Get(server.BaseUrl() + "/"), HttpError);
+    EXPECT_EQ(FailureOf(http, server.BaseUrl() + "/"), "the transfer was stopped");
     stopper.join();
 }
 
-// A server that keeps every read short but never finishes: one byte every 50 ms for 8 s.
-TEST(HttpClientTest, AnAnswerThatTricklesInEndsWithinFourReadTimeOuts)
+// A server that keeps every read short and finishes only after 8 s, one byte every 50 ms: the
+// call must fail on the whole-answer bound (4 x 250 ms) instead of returning the 160 bytes.
+TEST(HttpClientTest, AnAnswerThatTricklesInFailsOnTheWholeAnswerBound)
 {
     httplib::Server server;
     std::atomic<bool> stopping = false;
@@ -108,9 +122,8 @@ TEST(HttpClientTest, AnAnswerThatTricklesInEndsWithinFourReadTimeOuts)
 
     HttpClient http;
     http.SetReadTimeout(250ms);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(http.Get("http://127.0.0.1:" + std::to_string(port) + "/"), HttpError);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 4s) << "the whole answer took 8 s";
+    EXPECT_EQ(FailureOf(http, "http://127.0.0.1:" + std::to_string(port) + "/"),
+              "no whole answer within the time-outs");
     stopping = true;
     server.stop();
     listener.join();

@@ -139,11 +139,18 @@ TEST(QueryChecksTest, TransportFailuresEndInZero)
     server.SetAnswer({200, "", "text/xml", true});
     EXPECT_EQ(query(server), 0) << "a stalled answer";
     server.SetAnswer({200, "<r><taobaoke_item><keyword_click_url>u</keyword_click_url>"});
-    EXPECT_EQ(query(server), 0) << "a truncated answer";
+    EXPECT_EQ(query(server), 0) << "a complete transfer of unfinished XML";
+    const std::string whole = "<r><taobaoke_item><keyword_click_url>u</keyword_click_url>"
+                              "</taobaoke_item></r>";
+    server.SetAnswer({200, whole, "text/xml", false, whole.size() + 100});
+    EXPECT_EQ(query(server), 0) << "a transfer cut off before its announced length, although "
+                                   "what arrived is a whole answer";
 }
 
-TEST(QueryChecksTest, ClientsWithoutTheirOwnTimeOutAreStillBounded)
+TEST(QueryChecksTest, EveryClientWaitsFifteenSecondsAtMost)
 {
+    EXPECT_EQ(TTaobaoUsers().Http().ReadTimeout(), 15000ms);
+    EXPECT_EQ(TTaobaoCats().Http().ReadTimeout(), 15000ms);
     EXPECT_EQ(TTaobaoShop().Http().ReadTimeout(), 15000ms);
     EXPECT_EQ(TTaobaokeShop().Http().ReadTimeout(), 15000ms);
     EXPECT_EQ(TTaobaokeItem().Http().ReadTimeout(), 15000ms);

@@ -27,14 +27,15 @@ std::string SendAndBuild(Client &client,
                          typename Client::Conditions conditions,
                          typename Client::Info info,
                          typename Client::Name name,
-                         const std::string &gateway)
+                         const std::string &gateway,
+                         typename Client::XML xml = {})
 {
     client.SetTimestampSource([] { return std::string(kNow); });
     conditions.app_key = kKey;
     conditions.app_secret = kSecret;
     name.gateway_url = gateway;
     const typename Client::Result *result = nullptr;
-    client.Query(conditions, info, name, {}, result);
+    client.Query(conditions, info, name, xml, result);
     return client.BuildRequestUrl();
 }
 
@@ -103,6 +104,48 @@ const RequestCase kCases[] = {
          "commission,commission_rate,commission_num,commission_volume&format=xml&method=taobao."
          "taobaoke.items.get&nick=%76%65%6C%6D%6F%72%61%70%75%62&sign_method=md5&lowprice=100&"
          "timestamp=%32%30%31%30%2D%30%31%2D%32%36%20%31%32%3A%32%39%3A%30%31&v=2.0&sign="},
+        {"item_remaining_optional_parameters_in_their_places",
+         [](const std::string &gateway) {
+             TTaobaokeItem client;
+             TaobaokeItemConditions c;
+             c.cid = "16";
+             c.nick = "velmorapub";
+             c.auto_send = "true";
+             c.end_commissionNum = "900";
+             c.end_commissionRate = "2750.00";
+             c.is_guarantee = "true";
+             c.page_size = "20";
+             c.start_commissionNum = "10";
+             c.start_commissionRate = "150";
+             return SendAndBuild(client, c, {}, {}, gateway);
+         },
+         "sandbox-secretapp_key12009127auto_sendtruecid16end_commissionNum900end_commissionRate275"
+         "0.00fieldsiid,title,nick,pic_url,price,click_url,commission,commission_rate,commission_n"
+         "um,commission_volumeformatxmlis_guaranteetruemethodtaobao.taobaoke.items.getnickvelmorap"
+         "ubpage_size20sign_methodmd5start_commissionNum10start_commissionRate150timestamp2010-01-"
+         "26 12:29:01v2.0sandbox-secret",
+         "app_key=12009127&auto_send=true&cid=16&end_commissionNum=900&end_commissionRate=2750.00&"
+         "fields=iid,title,nick,pic_url,price,click_url,commission,commission_rate,commission_num,"
+         "commission_volume&format=xml&is_guarantee=true&method=taobao.taobaoke.items.get&nick=%76"
+         "%65%6C%6D%6F%72%61%70%75%62&page_size=20&sign_method=md5&start_commissionNum=10&start_co"
+         "mmissionRate=150&timestamp=%32%30%31%30%2D%30%31%2D%32%36%20%31%32%3A%32%39%3A%30%31&v=2"
+         ".0&sign="},
+        {"users_renamed_location_and_seller_credit_change_the_fields_items",
+         [](const std::string &gateway) {
+             TTaobaoUsers client;
+             TaobaoUsersConditions c;
+             c.nicks = "a,";
+             TaobaoUsersXML x;
+             x.location = "where";
+             x.seller_credit = "sc";
+             return SendAndBuild(client, c, {}, {}, gateway, x);
+         },
+         "sandbox-secretapp_key12009127fieldssex,nick,where.city,where.state,user_id,created,last_"
+         "visit,buyer_credit,scformatxmlmethodtaobao.users.getnicksa,sign_methodmd5timestamp2026-1"
+         "2-13 08:30:05v2.0sandbox-secret",
+         "app_key=12009127&fields=sex,nick,where.city,where.state,user_id,created,last_visit,buyer"
+         "_credit,sc&format=xml&method=taobao.users.get&nicks=%61%2C&sign_method=md5&timestamp=%32"
+         "%30%32%36%2D%31%32%2D%31%33%20%30%38%3A%33%30%3A%30%35&v=2.0&sign="},
         {"users_chinese_nick_list_with_trailing_comma",
          [](const std::string &gateway) {
              TTaobaoUsers client;
@@ -130,6 +173,19 @@ const RequestCase kCases[] = {
          "app_key=12009127&cids=&fields=cid,name,status,is_parent,parent_cid,sort_order&format=xml&"
          "method=taobao.itemcats.get&parent_cid=0&sign_method=md5&timestamp=%32%30%32%36%2D%31%32%"
          "2D%31%33%20%30%38%3A%33%30%3A%30%35&v=2.0&sign="},
+        {"cats_ids_given_send_an_empty_parent",
+         [](const std::string &gateway) {
+             TTaobaoCats client;
+             TaobaoCatsConditions c;
+             c.cids = "16,50008165";
+             return SendAndBuild(client, c, {}, {}, gateway);
+         },
+         "sandbox-secretapp_key12009127cids16,50008165fieldscid,name,status,is_parent,parent_cid,s"
+         "ort_orderformatxmlmethodtaobao.itemcats.getparent_cidsign_methodmd5timestamp2026-12-13 0"
+         "8:30:05v2.0sandbox-secret",
+         "app_key=12009127&cids=16,50008165&fields=cid,name,status,is_parent,parent_cid,sort_order"
+         "&format=xml&method=taobao.itemcats.get&parent_cid=&sign_method=md5&timestamp=%32%30%32%3"
+         "6%2D%31%32%2D%31%33%20%30%38%3A%33%30%3A%30%35&v=2.0&sign="},
         {"cats_sub_level",
          [](const std::string &gateway) {
              TTaobaoCats client;

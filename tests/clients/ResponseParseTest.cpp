@@ -7,10 +7,9 @@
 #include "clients/TaobaokeListurl.h"
 #include "clients/TaobaokeShop.h"
 #include "tests/support/LoopbackServer.h"
+#include "tests/support/Reencode.h"
 
 #include <gtest/gtest.h>
-
-#include <iconv.h>
 
 #include <string>
 
@@ -19,21 +18,6 @@ namespace {
 const std::string kError =
         "<?xml version=\"1.0\" encoding=\"utf-8\"?><error_response><code>27</code>"
         "<msg>Invalid session</msg></error_response><!--top010-->";
-
-std::string ToGbk(const std::string &utf8)
-{
-    iconv_t converter = iconv_open("GBK", "UTF-8");
-    std::string in = utf8;
-    std::string out(in.size() * 2 + 16, '\0');
-    char *inPtr = in.data();
-    char *outPtr = out.data();
-    std::size_t inLeft = in.size();
-    std::size_t outLeft = out.size();
-    iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(converter);
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 // The values each client cannot do without, so that a request is made.
 void Ready(TaobaokeItemConditions &c)
@@ -87,6 +71,13 @@ protected:
         return flag;
     }
 
+    template <class Client>
+    int QueryFresh(const std::string &body)
+    {
+        Client client;
+        return Query(client, body);
+    }
+
     LoopbackServer server;
 };
 
@@ -131,7 +122,7 @@ TEST_F(ResponseParseTest, ItemSearchReadsCompactPaddedAndGbkAnswersAlike)
     std::string gbk = kTwoItems;
     gbk.replace(gbk.find("utf-8"), 5, "GBK");
     const std::pair<const char *, std::string> answers[] = {
-            {"compact", kTwoItems}, {"padded", kTwoItemsPadded}, {"gbk", ToGbk(gbk)}};
+            {"compact", kTwoItems}, {"padded", kTwoItemsPadded}, {"gbk", Reencode(gbk, "GBK")}};
     for (const auto &[label, body] : answers) {
         TTaobaokeItem client;
         ASSERT_EQ(Query(client, body), 1) << label;
@@ -286,13 +277,13 @@ TEST_F(ResponseParseTest, ShopReadsConfiguredOptionalFieldsOnly)
     EXPECT_EQ(Query(client, "<r><shop><sid><b/></sid></shop></r>"), 0);
 }
 
-std::string Shops(int count, const char *itemName = "taobaoke_shop")
+std::string Shops(int count)
 {
     std::string shops;
     for (int i = 0; i < count; ++i) {
-        shops += std::string("<") + itemName + "><user_id>" + std::to_string(i)
+        shops += "<taobaoke_shop><user_id>" + std::to_string(i)
                 + "</user_id><shop_title>s</shop_title><click_url>http://shop/" + std::to_string(i)
-                + "</click_url><commission_rate>5</commission_rate></" + itemName + ">";
+                + "</click_url><commission_rate>5</commission_rate></taobaoke_shop>";
     }
     return "<taobaoke_shops_convert_response><taobaoke_shops list=\"true\">" + shops
             + "</taobaoke_shops></taobaoke_shops_convert_response>";
@@ -303,15 +294,51 @@ TEST_F(ResponseParseTest, ShopLinksOverwriteOnlyTheRowsAnswered)
     TTaobaokeShop client;
     ASSERT_EQ(Query(client, Shops(12)), 1);
     EXPECT_EQ(client.Results()[10].click_url, "http://shop/10") << "surplus shops are dropped";
-    ASSERT_EQ(Query(client, Shops(1, "other_name")), 1);
-    EXPECT_EQ(client.Results()[0].click_url, "http://shop/0") << "items are read by position";
+    ASSERT_EQ(Query(client,
+                    "<r><taobaoke_shops list=\"true\"><other_name><click_url>http://renamed/0"
+                    "</click_url></other_name></taobaoke_shops></r>"),
+              1);
+    EXPECT_EQ(client.Results()[0].click_url, "http://renamed/0") << "items are read by position";
     EXPECT_EQ(client.Results()[1].click_url, "http://shop/1") << "rows past the answer are kept";
     ASSERT_EQ(Query(client, Shops(0)), 1);
-    EXPECT_EQ(client.Results()[0].click_url, "http://shop/0");
+    EXPECT_EQ(client.Results()[0].click_url, "http://renamed/0");
     EXPECT_EQ(Query(client, kError), 0);
     EXPECT_EQ(Query(client,
                     "<r><taobaoke_shops><s><click_url><a/></click_url></s></taobaoke_shops></r>"),
               0);
+}
+
+// A list element written across lines but holding no member reads like "<list></list>": the
+// call succeeds instead of taking the line break for a member.
+TEST_F(ResponseParseTest, AnEmptyListWrittenAcrossLinesHasNoMembers)
+{
+    struct Case
+    {
+        const char *label;
+        std::string body;
+        int (ResponseParseTest::*query)(const std::string &);
+    };
+
+    const Case cases[] = {
+            {"users",
+             "<users_get_response>\n  <users list=\"true\">\n  </users>\n</users_get_response>",
+             &ResponseParseTest::QueryFresh<TTaobaoUsers>},
+            {"taobaoke_shops",
+             "<taobaoke_shops_convert_response>\n  <taobaoke_shops list=\"true\">\n\t\r\n"
+             "  </taobaoke_shops>\n</taobaoke_shops_convert_response>",
+             &ResponseParseTest::QueryFresh<TTaobaokeShop>},
+            {"taobaoke_items",
+             "<taobaoke_items_get_response>\n  <taobaoke_items list=\"true\">\n  </taobaoke_items>"
+             "\n  <total_results>0</total_results>\n</taobaoke_items_get_response>",
+             &ResponseParseTest::QueryFresh<TTaobaokeItem>},
+            {"item_cats",
+             "<itemcats_get_response>\n  <item_cats list=\"true\"> </item_cats>\n"
+             "</itemcats_get_response>",
+             &ResponseParseTest::QueryFresh<TTaobaoCats>},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ((this->*c.query)(c.body), 1) << c.label;
+    }
 }
 
 TEST_F(ResponseParseTest, KeywordLinkReadsTheLinkOrAnEmptyOne)

@@ -1,31 +1,13 @@
 // The document operations the clients and the configuration reader rely on.
 
 #include "clients/XmlDocument.h"
+#include "tests/support/Reencode.h"
 
 #include <gtest/gtest.h>
-
-#include <iconv.h>
 
 #include <string>
 
 namespace {
-
-// Re-encodes UTF-8 text with the C library's converter, independent of the parser under test.
-std::string Encode(const std::string &utf8, const char *encoding)
-{
-    iconv_t converter = iconv_open(encoding, "UTF-8");
-    EXPECT_NE(converter, reinterpret_cast<iconv_t>(-1)) << encoding;
-    std::string in = utf8;
-    std::string out(in.size() * 4 + 16, '\0');
-    char *inPtr = in.data();
-    char *outPtr = out.data();
-    std::size_t inLeft = in.size();
-    std::size_t outLeft = out.size();
-    iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft);
-    iconv_close(converter);
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 XmlNode Load(XmlDocument &document, const std::string &text)
 {
@@ -79,6 +61,17 @@ TEST(XmlDocumentTest, PrettyPrintedAnswerReadsLikeACompactOne)
     }
 }
 
+TEST(XmlDocumentTest, WhitespaceAloneInAnElementIsNoNode)
+{
+    XmlDocument document;
+    const XmlNode root =
+            Load(document, "<r><list list=\"true\">\n  \t\r\n  </list><leaf> </leaf></r>");
+
+    EXPECT_EQ(root.ChildByName("list").ChildCount(), 0u) << "an empty list across lines";
+    EXPECT_EQ(root.ChildByName("leaf").ChildCount(), 0u);
+    EXPECT_EQ(root.ChildByName("leaf").Text(), "") << "a blank leaf reads as the empty text";
+}
+
 TEST(XmlDocumentTest, TheEncodingDeclarationDecidesDecoding)
 {
     const std::string body = "<r><t>连衣裙 €</t></r>";
@@ -97,22 +90,22 @@ TEST(XmlDocumentTest, TheEncodingDeclarationDecidesDecoding)
             {"utf-8 with bom", "\xEF\xBB\xBF<?xml version=\"1.0\"?>" + body, "连衣裙 €"},
             {"no declaration", body, "连衣裙 €"},
             {"gbk",
-             Encode("<?xml version=\"1.0\" encoding=\"GBK\"?><r><t>连衣裙</t></r>", "GBK"),
+             Reencode("<?xml version=\"1.0\" encoding=\"GBK\"?><r><t>连衣裙</t></r>", "GBK"),
              "连衣裙"},
             {"gb2312",
-             Encode("<?xml version=\"1.0\" encoding=\"GB2312\"?><r><t>连衣裙</t></r>", "GB2312"),
+             Reencode("<?xml version=\"1.0\" encoding=\"GB2312\"?><r><t>连衣裙</t></r>", "GB2312"),
              "连衣裙"},
             {"gb18030",
-             Encode("<?xml version=\"1.0\" encoding=\"GB18030\"?>" + body, "GB18030"),
+             Reencode("<?xml version=\"1.0\" encoding=\"GB18030\"?>" + body, "GB18030"),
              "连衣裙 €"},
             {"utf-16le with bom",
-             bomLe + Encode("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, "UTF-16LE"),
+             bomLe + Reencode("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, "UTF-16LE"),
              "连衣裙 €"},
             {"utf-16be with bom",
-             bomBe + Encode("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, "UTF-16BE"),
+             bomBe + Reencode("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, "UTF-16BE"),
              "连衣裙 €"},
             {"utf-16le without bom",
-             Encode("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, "UTF-16LE"),
+             Reencode("<?xml version=\"1.0\" encoding=\"UTF-16\"?>" + body, "UTF-16LE"),
              "连衣裙 €"},
     };
     for (const auto &c : cases) {

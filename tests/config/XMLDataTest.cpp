@@ -5,57 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
-
-const std::string kFullDocument = R"(<?xml version="1.0" encoding="utf-8"?>
-<config>
-  <api><app_key>12009127</app_key><app_sec>top-secret</app_sec></api>
-  <TaobaokeItem>
-    <cond><v>2.1</v><method>m.items</method><format>xml2</format><sign_method>md5x</sign_method>
-      <s_num>1</s_num><e_num>9</e_num><s_rate>10</s_rate><e_rate>90</e_rate></cond>
-    <back><iid>b_iid</iid><nick>b_nick</nick><title>b_title</title><price>b_price</price>
-      <pic_url>b_pic</pic_url><click_url>b_click</click_url><commission>b_c</commission>
-      <commission_num>b_cn</commission_num><commission_rate>b_cr</commission_rate>
-      <commission_volume>b_cv</commission_volume></back>
-    <name><v>n_v</v><cid>n_cid</cid><auto>n_auto</auto><area>n_area</area><sort>n_sort</sort>
-      <nick>n_nick</nick><time>n_time</time><http>http://gw.example/router/rest</http>
-      <sign>n_sign</sign><s_num>n_snum</s_num><e_num>n_enum</e_num><s_rate>n_srate</s_rate>
-      <e_rate>n_erate</e_rate><fields>n_fields</fields><format>n_format</format>
-      <method>n_method</method><app_key>n_key</app_key><keyword>n_kw</keyword>
-      <s_price>n_sprice</s_price><e_price>n_eprice</e_price><page_no>n_page</page_no>
-      <s_credit>n_scredit</s_credit><e_credit>n_ecredit</e_credit><page_size>n_psize</page_size>
-      <guarantee>n_guar</guarantee><sign_method>n_sm</sign_method></name>
-    <xmlname><total_results>x_total</total_results><taobaoke_items>x_items</taobaoke_items></xmlname>
-  </TaobaokeItem>
-  <TaobaoUsers>
-    <cond><v>2.0</v><method>m.users</method></cond>
-    <back><sex>b_sex</sex><city>b_city</city>
-      <buyer_credit><lever>b_lvl</lever><scord>b_score</scord><good_num>b_good</good_num>
-        <total_num>b_total</total_num></buyer_credit></back>
-    <name><time>n_time</time><nicks>n_nicks</nicks></name>
-    <xmlname><location>x_loc</location><users>x_users</users></xmlname>
-  </TaobaoUsers>
-  <TaobaoCats>
-    <name><cids>n_cids</cids><fields>n_fields</fields><parent_cid>n_parent</parent_cid></name>
-    <xmlname><item_cats>x_cats</item_cats></xmlname>
-  </TaobaoCats>
-  <TaobaoShop>
-    <back><desc>desc</desc><bulletin>bulletin</bulletin></back>
-    <name><http>http://shop.example/router/rest</http></name>
-    <xmlname><shop>x_shop</shop></xmlname>
-  </TaobaoShop>
-  <TaobaokeShop>
-    <name><sids>n_sids</sids></name>
-    <xmlname><taobaoke_shop>x_one</taobaoke_shop><taobaoke_shops>x_many</taobaoke_shops></xmlname>
-  </TaobaokeShop>
-  <TaobaokeListurl>
-    <cond><method>m.listurl</method></cond>
-    <name><q>n_q</q></name>
-  </TaobaokeListurl>
-</config>
-<!-- served by the publisher -->)";
 
 class XMLDataTest : public testing::Test
 {
@@ -72,73 +30,441 @@ protected:
     std::string secret = "old secret";
 };
 
-TEST_F(XMLDataTest, FullDocumentFillsEveryMappedFieldAndNothingElse)
+// One record field and the element below its section that fills it; an empty element: no element
+// fills the field, so it keeps the caller's value.
+struct Mapped
 {
-    ASSERT_EQ(Load(kFullDocument), 1);
-    EXPECT_EQ(key, "12009127");
-    EXPECT_EQ(secret, "top-secret");
+    std::string_view element;
+    std::string *field;
+};
 
-    TaobaokeItemConditions c{
-            .nick = "velmorapub", .app_key = "k", .app_secret = "s", .keyword = "kw"};
-    TaobaokeItemInfo i{.total_results = "untouched"};
-    TaobaokeItemName n;
-    TaobaokeItemXML x;
-    reader.LoadTaobaokeItem(c, i, n, x);
-    EXPECT_EQ(c.v, "2.1");
-    EXPECT_EQ(c.method, "m.items");
-    EXPECT_EQ(c.start_commissionNum, "1");
-    EXPECT_EQ(c.end_commissionRate, "90");
-    EXPECT_EQ(c.nick, "velmorapub") << "fields outside the section survive";
-    EXPECT_EQ(c.app_key, "k");
-    EXPECT_EQ(c.keyword, "kw");
-    EXPECT_EQ(i.title, "b_title");
-    EXPECT_EQ(i.commission_volume, "b_cv");
-    EXPECT_EQ(i.total_results, "untouched");
-    EXPECT_EQ(n.auto_send, "n_auto");
-    EXPECT_EQ(n.timestamp, "n_time");
-    EXPECT_EQ(n.gateway_url, "http://gw.example/router/rest");
-    EXPECT_EQ(n.start_commissionNum, "n_snum");
-    EXPECT_EQ(n.start_price, "n_sprice");
-    EXPECT_EQ(n.end_credit, "n_ecredit");
-    EXPECT_EQ(n.is_guarantee, "n_guar");
-    EXPECT_EQ(n.sign_method, "n_sm");
-    EXPECT_EQ(x.total_results, "x_total");
-    EXPECT_EQ(x.taobaoke_items, "x_items");
+struct Section
+{
+    std::string name;
+    std::vector<Mapped> fields;
+    std::function<void()> load;
+};
 
-    TaobaoUsersConditions uc{.nicks = "a,", .format = "kept?"};
-    TaobaoUsersInfo ui;
-    TaobaoUsersName un;
-    TaobaoUsersXML ux{.buyer_credit = "before"};
-    reader.LoadTaobaoUsers(uc, ui, un, ux);
-    EXPECT_EQ(uc.method, "m.users");
-    EXPECT_EQ(uc.format, "") << "a missing child of a present group empties its field";
-    EXPECT_EQ(uc.nicks, "a,");
-    EXPECT_EQ(ui.buyer_credit.level, "b_lvl") << "lever fills level";
-    EXPECT_EQ(ui.buyer_credit.score, "b_score") << "scord fills score";
-    EXPECT_EQ(ui.buyer_credit.total_num, "b_total");
-    EXPECT_EQ(ui.seller_credit.level, "");
-    EXPECT_EQ(un.nicks, "n_nicks");
-    EXPECT_EQ(ux.location, "x_loc");
-    EXPECT_EQ(ux.buyer_credit, "");
+// The value of each leaf of the full document: its own path, so that every leaf is distinct.
+std::string LeafValue(const std::string &section, std::string_view element)
+{
+    return section + "/" + std::string(element);
+}
 
-    TaobaoShopConditions sc;
-    TaobaoShopInfo si;
-    TaobaoShopName sn;
-    TaobaoShopXML sx;
-    reader.LoadTaobaoShop(sc, si, sn, sx);
-    EXPECT_EQ(si.desc, "desc");
-    EXPECT_EQ(si.bulletin, "bulletin");
-    EXPECT_EQ(sn.gateway_url, "http://shop.example/router/rest");
-    EXPECT_EQ(sx.shop, "x_shop");
+struct Element
+{
+    std::string name;
+    std::string text;
+    std::vector<Element> children;
+};
 
-    TaobaokeShopConditions kc;
-    TaobaokeShopInfo ki;
-    TaobaokeShopName kn;
-    TaobaokeShopXML kx;
-    reader.LoadTaobaokeShop(kc, ki, kn, kx);
-    EXPECT_EQ(kn.sids, "n_sids");
-    EXPECT_EQ(kx.taobaoke_shop, "x_one");
-    EXPECT_EQ(kx.taobaoke_shops, "x_many");
+void Insert(Element &parent, std::string_view path, const std::string &text)
+{
+    const auto slash = path.find('/');
+    const std::string name(path.substr(0, slash));
+    auto found = std::ranges::find(parent.children, name, &Element::name);
+    if (found == parent.children.end()) {
+        parent.children.push_back({name, "", {}});
+        found = std::prev(parent.children.end());
+    }
+    if (slash == std::string_view::npos) {
+        found->text = text;
+    } else {
+        Insert(*found, path.substr(slash + 1), text);
+    }
+}
+
+std::string Written(const Element &element)
+{
+    std::string children;
+    for (const Element &child : element.children) {
+        children += "\n" + Written(child);
+    }
+    return "<" + element.name + ">" + element.text + children + "</" + element.name + ">";
+}
+
+// A document holding the api keys and every mapped element of the sections, each with its
+// LeafValue, pretty-printed and followed by a comment as the publisher serves it.
+std::string FullDocument(const std::vector<Section> &sections)
+{
+    Element root{"config", "", {}};
+    Insert(root, "api/app_key", "api/app_key");
+    Insert(root, "api/app_sec", "api/app_sec");
+    for (const Section &section : sections) {
+        for (const Mapped &mapped : section.fields) {
+            if (!mapped.element.empty()) {
+                Insert(root,
+                       section.name + "/" + std::string(mapped.element),
+                       LeafValue(section.name, mapped.element));
+            }
+        }
+    }
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + Written(root)
+            + "\n<!-- served by the publisher -->";
+}
+
+template <class Conditions, class Info, class Name, class XML>
+struct Records
+{
+    Conditions c;
+    Info i;
+    Name n;
+    XML x;
+};
+
+// Every field of the six clients' records, each with the element that fills it or none.
+class FullDocumentTest : public XMLDataTest
+{
+protected:
+    std::vector<Section> Sections()
+    {
+        return {
+                {"TaobaokeItem",
+                 ItemFields(),
+                 [this] {
+                     LoadInto(item, &TXMLData::LoadTaobaokeItem);
+                 }},
+                {"TaobaoUsers",
+                 UsersFields(),
+                 [this] {
+                     LoadInto(users, &TXMLData::LoadTaobaoUsers);
+                 }},
+                {"TaobaoCats",
+                 CatsFields(),
+                 [this] {
+                     LoadInto(cats, &TXMLData::LoadTaobaoCats);
+                 }},
+                {"TaobaoShop",
+                 ShopFields(),
+                 [this] {
+                     LoadInto(shop, &TXMLData::LoadTaobaoShop);
+                 }},
+                {"TaobaokeShop",
+                 ShopLinkFields(),
+                 [this] {
+                     LoadInto(shopLink, &TXMLData::LoadTaobaokeShop);
+                 }},
+                {"TaobaokeListurl",
+                 ListurlFields(),
+                 [this] {
+                     LoadInto(listurl, &TXMLData::LoadTaobaokeListurl);
+                 }},
+        };
+    }
+
+    template <class R, class C, class I, class N, class X>
+    void LoadInto(R &records, void (TXMLData::*load)(C &, I &, N &, X &))
+    {
+        (reader.*load)(records.c, records.i, records.n, records.x);
+    }
+
+    std::vector<Mapped> ItemFields()
+    {
+        auto &[c, i, n, x] = item;
+        return {
+                {"cond/v", &c.v},
+                {"", &c.cid},
+                {"", &c.auto_send},
+                {"", &c.area},
+                {"", &c.sort},
+                {"", &c.nick},
+                {"cond/s_num", &c.start_commissionNum},
+                {"cond/e_num", &c.end_commissionNum},
+                {"cond/s_rate", &c.start_commissionRate},
+                {"cond/e_rate", &c.end_commissionRate},
+                {"cond/format", &c.format},
+                {"cond/method", &c.method},
+                {"", &c.app_key},
+                {"", &c.app_secret},
+                {"", &c.keyword},
+                {"", &c.start_price},
+                {"", &c.end_price},
+                {"", &c.page_no},
+                {"", &c.start_credit},
+                {"", &c.end_credit},
+                {"", &c.page_size},
+                {"", &c.is_guarantee},
+                {"cond/sign_method", &c.sign_method},
+
+                {"back/iid", &i.iid},
+                {"back/nick", &i.nick},
+                {"back/title", &i.title},
+                {"back/price", &i.price},
+                {"", &i.total_results},
+                {"back/pic_url", &i.pic_url},
+                {"back/click_url", &i.click_url},
+                {"back/commission", &i.commission},
+                {"back/commission_num", &i.commission_num},
+                {"back/commission_rate", &i.commission_rate},
+                {"back/commission_volume", &i.commission_volume},
+
+                {"name/v", &n.v},
+                {"name/cid", &n.cid},
+                {"name/auto", &n.auto_send},
+                {"name/area", &n.area},
+                {"name/sort", &n.sort},
+                {"name/nick", &n.nick},
+                {"name/time", &n.timestamp},
+                {"name/http", &n.gateway_url},
+                {"name/sign", &n.sign},
+                {"name/s_num", &n.start_commissionNum},
+                {"name/e_num", &n.end_commissionNum},
+                {"name/s_rate", &n.start_commissionRate},
+                {"name/e_rate", &n.end_commissionRate},
+                {"name/fields", &n.fields},
+                {"name/format", &n.format},
+                {"name/method", &n.method},
+                {"name/app_key", &n.app_key},
+                {"name/keyword", &n.keyword},
+                {"name/s_price", &n.start_price},
+                {"name/e_price", &n.end_price},
+                {"name/page_no", &n.page_no},
+                {"name/s_credit", &n.start_credit},
+                {"name/e_credit", &n.end_credit},
+                {"name/page_size", &n.page_size},
+                {"name/guarantee", &n.is_guarantee},
+                {"name/sign_method", &n.sign_method},
+
+                {"xmlname/total_results", &x.total_results},
+                {"xmlname/taobaoke_items", &x.taobaoke_items},
+        };
+    }
+
+    std::vector<Mapped> UsersFields()
+    {
+        auto &[c, i, n, x] = users;
+        return {
+                {"cond/v", &c.v},
+                {"", &c.nicks},
+                {"cond/format", &c.format},
+                {"cond/method", &c.method},
+                {"", &c.app_key},
+                {"", &c.app_secret},
+                {"cond/sign_method", &c.sign_method},
+
+                {"back/sex", &i.sex},
+                {"back/nick", &i.nick},
+                {"back/city", &i.city},
+                {"back/state", &i.state},
+                {"back/user_id", &i.user_id},
+                {"back/created", &i.created},
+                {"back/last_visit", &i.last_visit},
+                {"back/buyer_credit/lever", &i.buyer_credit.level},
+                {"back/buyer_credit/scord", &i.buyer_credit.score},
+                {"back/buyer_credit/good_num", &i.buyer_credit.good_num},
+                {"back/buyer_credit/total_num", &i.buyer_credit.total_num},
+                {"", &i.seller_credit.level},
+                {"", &i.seller_credit.score},
+                {"", &i.seller_credit.good_num},
+                {"", &i.seller_credit.total_num},
+
+                {"name/v", &n.v},
+                {"name/time", &n.timestamp},
+                {"name/http", &n.gateway_url},
+                {"name/sign", &n.sign},
+                {"name/nicks", &n.nicks},
+                {"name/fields", &n.fields},
+                {"name/format", &n.format},
+                {"name/method", &n.method},
+                {"name/app_key", &n.app_key},
+                {"name/sign_method", &n.sign_method},
+
+                {"xmlname/user", &x.user},
+                {"xmlname/users", &x.users},
+                {"xmlname/location", &x.location},
+                {"xmlname/buyer_credit", &x.buyer_credit},
+                {"xmlname/seller_credit", &x.seller_credit},
+        };
+    }
+
+    std::vector<Mapped> CatsFields()
+    {
+        auto &[c, i, n, x] = cats;
+        return {
+                {"cond/v", &c.v},
+                {"", &c.cids},
+                {"cond/format", &c.format},
+                {"cond/method", &c.method},
+                {"", &c.app_key},
+                {"", &c.app_secret},
+                {"", &c.parent_cid},
+                {"cond/sign_method", &c.sign_method},
+
+                {"back/cid", &i.cid},
+                {"back/name", &i.name},
+                {"back/status", &i.status},
+                {"back/is_parent", &i.is_parent},
+                {"back/parent_cid", &i.parent_cid},
+                {"back/sort_order", &i.sort_order},
+
+                {"name/v", &n.v},
+                {"name/cids", &n.cids},
+                {"name/time", &n.timestamp},
+                {"name/http", &n.gateway_url},
+                {"name/sign", &n.sign},
+                {"name/fields", &n.fields},
+                {"name/format", &n.format},
+                {"name/method", &n.method},
+                {"name/app_key", &n.app_key},
+                {"name/parent_cid", &n.parent_cid},
+                {"name/sign_method", &n.sign_method},
+
+                {"xmlname/item_cat", &x.item_cat},
+                {"xmlname/item_cats", &x.item_cats},
+        };
+    }
+
+    std::vector<Mapped> ShopFields()
+    {
+        auto &[c, i, n, x] = shop;
+        return {
+                {"cond/v", &c.v},
+                {"", &c.nick},
+                {"cond/format", &c.format},
+                {"cond/method", &c.method},
+                {"", &c.app_key},
+                {"", &c.app_secret},
+                {"cond/sign_method", &c.sign_method},
+
+                {"back/sid", &i.sid},
+                {"back/cid", &i.cid},
+                {"back/nick", &i.nick},
+                {"back/desc", &i.desc},
+                {"back/title", &i.title},
+                {"back/created", &i.created},
+                {"back/bulletin", &i.bulletin},
+                {"back/pic_path", &i.pic_path},
+                {"back/modified", &i.modified},
+
+                {"name/v", &n.v},
+                {"name/nick", &n.nick},
+                {"name/time", &n.timestamp},
+                {"name/http", &n.gateway_url},
+                {"name/sign", &n.sign},
+                {"name/fields", &n.fields},
+                {"name/format", &n.format},
+                {"name/method", &n.method},
+                {"name/app_key", &n.app_key},
+                {"name/sign_method", &n.sign_method},
+
+                {"xmlname/shop", &x.shop},
+        };
+    }
+
+    std::vector<Mapped> ShopLinkFields()
+    {
+        auto &[c, i, n, x] = shopLink;
+        return {
+                {"cond/v", &c.v},
+                {"", &c.nick},
+                {"", &c.sids},
+                {"cond/format", &c.format},
+                {"cond/method", &c.method},
+                {"", &c.app_key},
+                {"", &c.app_secret},
+                {"cond/sign_method", &c.sign_method},
+
+                {"back/user_id", &i.user_id},
+                {"back/click_url", &i.click_url},
+                {"back/shop_title", &i.shop_title},
+                {"back/commission_rate", &i.commission_rate},
+
+                {"name/v", &n.v},
+                {"name/nick", &n.nick},
+                {"name/sids", &n.sids},
+                {"name/time", &n.timestamp},
+                {"name/http", &n.gateway_url},
+                {"name/sign", &n.sign},
+                {"name/fields", &n.fields},
+                {"name/format", &n.format},
+                {"name/method", &n.method},
+                {"name/app_key", &n.app_key},
+                {"name/sign_method", &n.sign_method},
+
+                {"xmlname/taobaoke_shop", &x.taobaoke_shop},
+                {"xmlname/taobaoke_shops", &x.taobaoke_shops},
+        };
+    }
+
+    std::vector<Mapped> ListurlFields()
+    {
+        auto &[c, i, n, x] = listurl;
+        return {
+                {"", &c.q},
+                {"cond/v", &c.v},
+                {"", &c.nick},
+                {"cond/format", &c.format},
+                {"cond/method", &c.method},
+                {"", &c.app_key},
+                {"", &c.app_secret},
+                {"cond/sign_method", &c.sign_method},
+
+                {"back/keyword_click_url", &i.keyword_click_url},
+
+                {"name/q", &n.q},
+                {"name/v", &n.v},
+                {"name/nick", &n.nick},
+                {"name/time", &n.timestamp},
+                {"name/http", &n.gateway_url},
+                {"name/sign", &n.sign},
+                {"name/format", &n.format},
+                {"name/method", &n.method},
+                {"name/app_key", &n.app_key},
+                {"name/sign_method", &n.sign_method},
+
+                {"xmlname/taobaoke_item", &x.taobaoke_item},
+        };
+    }
+
+    Records<TaobaokeItemConditions, TaobaokeItemInfo, TaobaokeItemName, TaobaokeItemXML> item;
+    Records<TaobaoUsersConditions, TaobaoUsersInfo, TaobaoUsersName, TaobaoUsersXML> users;
+    Records<TaobaoCatsConditions, TaobaoCatsInfo, TaobaoCatsName, TaobaoCatsXML> cats;
+    Records<TaobaoShopConditions, TaobaoShopInfo, TaobaoShopName, TaobaoShopXML> shop;
+    Records<TaobaokeShopConditions, TaobaokeShopInfo, TaobaokeShopName, TaobaokeShopXML> shopLink;
+    Records<TaobaokeListurlConditions, TaobaokeListurlInfo, TaobaokeListurlName, TaobaokeListurlXML>
+            listurl;
+};
+
+TEST_F(FullDocumentTest, FillsEveryMappedFieldAndNothingElse)
+{
+    const std::vector<Section> sections = Sections();
+    ASSERT_EQ(Load(FullDocument(sections)), 1);
+    EXPECT_EQ(key, "api/app_key");
+    EXPECT_EQ(secret, "api/app_sec");
+
+    const std::string kCallers = "the caller's value";
+    for (const Section &section : sections) {
+        for (const Mapped &mapped : section.fields) {
+            *mapped.field = kCallers;
+        }
+        section.load();
+        for (std::size_t row = 0; row < section.fields.size(); ++row) {
+            const Mapped &mapped = section.fields[row];
+            const std::string expected =
+                    mapped.element.empty() ? kCallers : LeafValue(section.name, mapped.element);
+            EXPECT_EQ(*mapped.field, expected)
+                    << section.name << " row " << row << " " << mapped.element;
+        }
+    }
+}
+
+TEST_F(XMLDataTest, AMissingChildOfAPresentGroupEmptiesItsField)
+{
+    ASSERT_EQ(Load("<c><TaobaoUsers><cond><v>2.0</v></cond><xmlname><users>u</users></xmlname>"
+                   "</TaobaoUsers></c>"),
+              1);
+    TaobaoUsersConditions c{.format = "before", .method = "before"};
+    TaobaoUsersInfo i{.sex = "kept"};
+    TaobaoUsersName n{.v = "kept"};
+    TaobaoUsersXML x{.buyer_credit = "before"};
+    reader.LoadTaobaoUsers(c, i, n, x);
+    EXPECT_EQ(c.v, "2.0");
+    EXPECT_EQ(c.format, "");
+    EXPECT_EQ(c.method, "");
+    EXPECT_EQ(x.users, "u");
+    EXPECT_EQ(x.buyer_credit, "");
+    EXPECT_EQ(i.sex, "kept") << "an absent guarded group is skipped";
+    EXPECT_EQ(n.v, "kept");
 }
 
 TEST_F(XMLDataTest, GuardedGroupsAreSkippedWhenAbsentAndUnguardedOnesAlwaysRead)
@@ -212,7 +538,9 @@ TEST_F(XMLDataTest, FailedLoadsReportZero)
 
     const Case cases[] = {
             {"not xml", {200, "<html>oops"}, "old key"},
-            {"http 404", {404, kFullDocument}, "old key"},
+            {"http 404",
+             {404, "<c><api><app_key>k404</app_key><app_sec>s404</app_sec></api></c>"},
+             "old key"},
             {"secret holds elements",
              {200, "<c><api><app_key>k1</app_key><app_sec><x/></app_sec></api></c>"},
              "k1"},
@@ -243,6 +571,11 @@ TEST(XMLDataWithoutDocumentTest, SectionLoadsTouchNothing)
     EXPECT_EQ(i.title, "t");
     EXPECT_EQ(n.keyword, "kw");
     EXPECT_EQ(x.total_results, "tr");
+}
+
+TEST(XMLDataWithoutDocumentTest, TheFetchWaitsFifteenSecondsAtMost)
+{
+    EXPECT_EQ(TXMLData().Http().ReadTimeout(), std::chrono::milliseconds(15000));
 }
 
 TEST_F(XMLDataTest, ARenamedParameterReachesTheClientsRequestInItsPlace)

@@ -2,14 +2,74 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
+
+using namespace std::chrono_literals;
+
+// Kills and reaps the child when the test leaves early, so that no sandbox outlives a failure.
+class ChildGuard
+{
+public:
+    explicit ChildGuard(pid_t pid)
+        : m_pid(pid)
+    {}
+
+    ~ChildGuard()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    ChildGuard(const ChildGuard &) = delete;
+    ChildGuard &operator=(const ChildGuard &) = delete;
+
+    // Sends the signal and waits for the child's end; returns its wait status.
+    int SignalAndReap(int signal)
+    {
+        kill(m_pid, signal);
+        int status = 0;
+        const pid_t reaped = waitpid(m_pid, &status, 0);
+        EXPECT_EQ(reaped, m_pid);
+        m_pid = 0;
+        return status;
+    }
+
+private:
+    pid_t m_pid;
+};
+
+// The first line from the descriptor, or what arrived of it before the deadline or the end.
+// The deadline only bounds a broken start; it measures nothing.
+std::string FirstLine(int fd, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    std::string line;
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        if (left <= 0ms || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            return line;
+        }
+        char c = 0;
+        if (read(fd, &c, 1) != 1 || c == '\n') {
+            return line;
+        }
+        line += c;
+    }
+}
 
 // velmora-sandbox as a publisher runs it: first line the port, serving until SIGTERM.
 TEST(ExecutableTest, PrintsItsPortServesAndStopsCleanlyOnSigterm)
@@ -30,25 +90,20 @@ TEST(ExecutableTest, PrintsItsPortServesAndStopsCleanlyOnSigterm)
               static_cast<char *>(nullptr));
         _exit(127);
     }
+    ChildGuard guard(child);
     close(output[1]);
-    FILE *stream = fdopen(output[0], "r");
-    ASSERT_NE(stream, nullptr);
-    char line[64] = {};
-    const bool gotLine = std::fgets(line, sizeof line, stream) != nullptr;
-    const int port = gotLine ? std::atoi(line) : 0;
-    EXPECT_GT(port, 0) << line;
+    const std::string line = FirstLine(output[0], 10s);
+    close(output[0]);
+    const int port = std::atoi(line.c_str());
+    ASSERT_GT(port, 0) << line;
 
-    if (port > 0) {
-        HttpClient http;
-        const std::string config = http.Get("http://127.0.0.1:" + std::to_string(port)
-                                            + "/taoke/8f14e45fceea167a5a36dedd4bea2543/"
-                                              "c9f0f895fb98ab9159f51fd0297e236d/api.php");
-        EXPECT_NE(config.find("<app_sec>"), std::string::npos);
-    }
-    kill(child, SIGTERM);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    std::fclose(stream);
+    HttpClient http;
+    const std::string config = http.Get("http://127.0.0.1:" + std::to_string(port)
+                                        + "/taoke/8f14e45fceea167a5a36dedd4bea2543/"
+                                          "c9f0f895fb98ab9159f51fd0297e236d/api.php");
+    EXPECT_NE(config.find("<app_sec>"), std::string::npos);
+
+    const int status = guard.SignalAndReap(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal instead of stopping";
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

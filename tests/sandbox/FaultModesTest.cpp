@@ -245,19 +245,19 @@ INSTANTIATE_TEST_SUITE_P(
                              kItems,
                              {{"nick", "p"}, {"keyword", "手机"}, {"fields", "iid"}},
                              "taobaoke_items",
-                             41},
+                             42},
                 OverflowCase{
-                        "Members", kUsers, {{"nicks", "nobody"}, {"fields", "nick"}}, "users", 41},
+                        "Members", kUsers, {{"nicks", "nobody"}, {"fields", "nick"}}, "users", 42},
                 OverflowCase{"Categories",
                              kCats,
                              {{"parent_cid", "0"}, {"fields", "cid,name"}},
                              "item_cats",
-                             65},
+                             66},
                 OverflowCase{"Shops",
                              kShops,
                              {{"nick", "p"}, {"sids", "1"}, {"fields", "user_id"}},
                              "taobaoke_shops",
-                             11}),
+                             12}),
         [](const testing::TestParamInfo<OverflowCase> &caseInfo) {
             return std::string(caseInfo.param.name);
         });

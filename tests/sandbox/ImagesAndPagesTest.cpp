@@ -179,4 +179,29 @@ TEST(RequestLogTest, OneLinePerRequestWithoutSecretOrSignature)
     EXPECT_EQ(log.find("sign="), std::string::npos);
 }
 
+// A streamed reply is logged once its body has gone out, whole or cut off.
+TEST(RequestLogTest, StreamedRepliesAreLoggedOnceEach)
+{
+    SandboxOptions options;
+    options.faults.answerSize["taobao.itemcats.get"] = 200 * 1024;
+    options.faults.truncatedBody.insert("taobao.users.get");
+    testing::internal::CaptureStderr();
+    {
+        SandboxServer sandbox(options);
+        auto cats = BaseParams("taobao.itemcats.get");
+        cats.insert({{"parent_cid", "0"}, {"fields", "cid,name"}});
+        EXPECT_EQ(RawGet(sandbox, SignedPath(sandbox, cats)).body.size(), 200u * 1024);
+        auto users = BaseParams("taobao.users.get");
+        users.insert({{"nicks", "a,"}, {"fields", "nick"}});
+        EXPECT_FALSE(RawGet(sandbox, SignedPath(sandbox, users)).received);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const char *method : {"taobao.itemcats.get", "taobao.users.get"}) {
+        const std::string line = std::string("GET /router/rest ") + method + " 200 ";
+        const auto at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+    }
+}
+
 } // namespace

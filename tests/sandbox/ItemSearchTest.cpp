@@ -229,6 +229,65 @@ TEST_F(ItemSearchTest, ACreditRangeOfOneLevelFindsOnlyThatLevel)
     }
 }
 
+// The commission bounds read like the answer's own fields: a rate bound of "2750" or "2750.00"
+// keeps an item whose answer says "2750.00".
+TEST_F(ItemSearchTest, CommissionBoundsUseTheAnswersUnits)
+{
+    const Item &item = s_catalogue->Items().front();
+    const std::string rate = std::to_string(item.commissionRate);
+    const std::string num = std::to_string(item.commissionNum);
+    ASSERT_GT(item.commissionRate, 100);
+    ASSERT_GT(item.commissionNum, 0);
+
+    struct Case
+    {
+        const char *label;
+        std::string startRate, endRate, startNum, endNum;
+    };
+
+    const Case cases[] = {
+            {"one rate, whole", rate, rate, "", ""},
+            {"one rate, two decimals", rate + ".00", rate + ".00", "", ""},
+            {"one rate, one decimal", rate + ".0", rate, "", ""},
+            {"rate range",
+             std::to_string(item.commissionRate - 100) + ".50",
+             std::to_string(item.commissionRate + 100),
+             "",
+             ""},
+            {"lower rate bound only", rate, "", "", ""},
+            {"upper rate bound only", "", rate, "", ""},
+            {"one number", "", "", num, num},
+            {"number range", "", "", std::to_string(item.commissionNum - 1), num},
+            {"rate and number", rate, rate, num, num},
+    };
+    // A bound in hundredths of the answer's unit, as the answer's "2750.00" is 275000.
+    const auto bound = [](std::string text) {
+        const auto dot = text.find('.');
+        if (dot == std::string::npos) {
+            return std::stoll(text) * 100;
+        }
+        text.resize(dot + 3, '0');
+        return Cents(text);
+    };
+    for (const auto &c : cases) {
+        TaobaokeItemConditions conditions = AllCategories();
+        conditions.start_commissionRate = c.startRate;
+        conditions.end_commissionRate = c.endRate;
+        conditions.start_commissionNum = c.startNum;
+        conditions.end_commissionNum = c.endNum;
+        const auto rows = Page(conditions);
+        ASSERT_FALSE(rows.empty()) << c.label << ": the chosen item matches";
+        for (const auto &row : rows) {
+            const long long rowRate = Cents(row.commission_rate);
+            const long long rowNum = std::stoll(row.commission_num);
+            EXPECT_TRUE(c.startRate.empty() || rowRate >= bound(c.startRate)) << c.label;
+            EXPECT_TRUE(c.endRate.empty() || rowRate <= bound(c.endRate)) << c.label;
+            EXPECT_TRUE(c.startNum.empty() || rowNum >= std::stoll(c.startNum)) << c.label;
+            EXPECT_TRUE(c.endNum.empty() || rowNum <= std::stoll(c.endNum)) << c.label;
+        }
+    }
+}
+
 struct SortCase
 {
     const char *key;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -22,6 +23,9 @@ public:
         std::string body;
         std::string contentType = "text/xml";
         bool stall = false; // hold the answer back until the server stops
+        // When larger than the body: announced as the Content-Length, and the connection closes
+        // after the body, so that the transfer ends unfinished.
+        std::size_t announcedLength = 0;
     };
 
     LoopbackServer()
@@ -39,6 +43,18 @@ public:
                 return;
             }
             response.status = answer.status;
+            if (answer.announcedLength > answer.body.size()) {
+                response.set_content_provider(
+                        answer.announcedLength,
+                        answer.contentType,
+                        [body = answer.body](
+                                std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                            // Refusing to go on after the body drops the connection.
+                            return offset < body.size()
+                                    && sink.write(body.data() + offset, body.size() - offset);
+                        });
+                return;
+            }
             response.set_content(answer.body, answer.contentType);
         });
         m_port = m_server.bind_to_any_port("127.0.0.1");
