@@ -1,15 +1,14 @@
 // The HTTP client against real servers on 127.0.0.1: exact bytes, failures, bounded waits.
 
 #include "clients/HttpClient.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -46,18 +45,8 @@ TEST(HttpClientTest, FailsOnHttpErrorStatus)
 
 TEST(HttpClientTest, FailsOnARefusedConnection)
 {
-    // A port that was bound and released without listening has nobody behind it.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(probe, reinterpret_cast<sockaddr *>(&address), &length);
-    const int port = ntohs(address.sin_port);
-    ::close(probe);
     HttpClient http;
-    EXPECT_THROW(http.Get("http://127.0.0.1:" + std::to_string(port) + "/"), HttpError);
+    EXPECT_THROW(http.Get(ClosedSiteRoot()), HttpError);
 }
 
 TEST(HttpClientTest, AStalledAnswerEndsInTheReadTimeOut)
