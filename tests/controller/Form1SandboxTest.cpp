@@ -9,6 +9,7 @@
 #include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/controller/FakeWindowView.h"
+#include "tests/controller/SandboxFormTest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char *kItemSearch = "taobao.taobaoke.items.get";
-constexpr const char *kUserLookup = "taobao.users.get";
-constexpr const char *kCategories = "taobao.itemcats.get";
 
 // The catalogue the sandbox serves, built once: it is generated from a fixed seed.
 const Catalogue &TheCatalogue(bool hostileSellers)
@@ -89,67 +86,19 @@ SellerColumns ExpectedColumns(const Seller &seller, const std::string &rankImage
             HtmlEscape(BadgeUrlForLevel(rankImageBase, std::to_string(seller.level)))};
 }
 
-class Form1SandboxTest : public ::testing::Test
+class Form1SandboxTest : public SandboxFormTest
 {
 protected:
-    void Start(SandboxOptions options = {})
+    void StartSandbox(SandboxOptions options) override
     {
-        options.logRequests = false;
         m_hostile = options.hostileSellers;
-        sandbox = std::make_unique<SandboxServer>(options);
-        deployment.siteRoot = sandbox->SiteRoot();
-        deployment.configPath = sandbox->ConfigPath();
-        deployment.affiliateNick = "velmorapub";
-        deployment.chatGroup = "80726415";
-        deployment.webAddress = sandbox->SiteRoot();
-        deployment.rankImageBase = sandbox->RankImageBase();
-        form = std::make_unique<TForm1>(view, deployment);
-    }
-
-    // Start-up and the first search, run to its end.
-    void StartAndSearch(SandboxOptions options = {})
-    {
-        Start(std::move(options));
-        form->FormCreate();
-        ASSERT_TRUE(WaitIdle());
-    }
-
-    void TearDown() override
-    {
-        form.reset();
-        EXPECT_EQ(view.OffThreadCalls(), 0);
-    }
-
-    bool WaitIdle()
-    {
-        return view.PumpUntil([this] { return !form->IsSearching() && view.controlsEnabled; });
-    }
-
-    std::vector<RecordedRequest> RequestsOf(const std::string &method) const
-    {
-        std::vector<RecordedRequest> found;
-        for (RecordedRequest &request : sandbox->Requests()) {
-            if (request.method == method) {
-                found.push_back(std::move(request));
-            }
-        }
-        return found;
+        SandboxFormTest::StartSandbox(std::move(options));
     }
 
     std::map<std::string, std::string> LastItemSearch() const
     {
         const auto requests = RequestsOf(kItemSearch);
         return requests.empty() ? std::map<std::string, std::string>{} : requests.back().params;
-    }
-
-    TreeNode TopNodeWithId(std::int64_t id) const
-    {
-        for (const TreeNode node : view.TopNodes()) {
-            if (view.NodeId(node) == id) {
-                return node;
-            }
-        }
-        return {};
     }
 
     // Every block shows the location and badge of its own seller.
@@ -165,11 +114,6 @@ protected:
             EXPECT_EQ(shown[i], ExpectedColumns(*seller, deployment.rankImageBase));
         }
     }
-
-    std::unique_ptr<SandboxServer> sandbox;
-    FakeWindowView view;
-    Deployment deployment;
-    std::unique_ptr<TForm1> form;
 
 private:
     bool m_hostile = false;

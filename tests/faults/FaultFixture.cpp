@@ -5,49 +5,20 @@
 
 #include <sys/resource.h>
 
-void FaultFixture::Start(SandboxOptions options)
-{
-    StartSandbox(std::move(options));
-    CreateForm();
-}
+#include <utility>
 
 void FaultFixture::StartSandbox(SandboxOptions options)
 {
-    options.logRequests = false;
     options.hostileSellers = true;
-    sandbox = std::make_unique<SandboxServer>(options);
-    deployment.siteRoot = sandbox->SiteRoot();
-    deployment.configPath = sandbox->ConfigPath();
-    deployment.affiliateNick = "velmorapub";
-    deployment.chatGroup = "80726415";
-    deployment.webAddress = sandbox->SiteRoot();
-    deployment.rankImageBase = sandbox->RankImageBase();
-}
-
-void FaultFixture::CreateForm()
-{
-    form = std::make_unique<TForm1>(view, deployment);
-}
-
-void FaultFixture::StartAndSearch(SandboxOptions options)
-{
-    Start(std::move(options));
-    form->FormCreate();
-    ASSERT_TRUE(WaitIdle());
+    SandboxFormTest::StartSandbox(std::move(options));
 }
 
 void FaultFixture::TearDown()
 {
-    form.reset();
-    EXPECT_EQ(view.OffThreadCalls(), 0);
+    SandboxFormTest::TearDown();
     for (std::size_t i = 0; i < view.pages.size(); ++i) {
         EXPECT_TRUE(HasOnlyTemplateMarkup(view.pages[i])) << "page " << i;
     }
-}
-
-bool FaultFixture::WaitIdle(std::chrono::milliseconds timeout)
-{
-    return view.PumpUntil([this] { return !form->IsSearching() && view.controlsEnabled; }, timeout);
 }
 
 void FaultFixture::ExpectWindowGivenBack() const
@@ -65,17 +36,6 @@ void FaultFixture::ExpectFailureMessages(std::size_t count) const
         EXPECT_EQ(warning.text, "没有找到相关商品");
         EXPECT_EQ(warning.caption, form->WindowCaption());
     }
-}
-
-std::vector<RecordedRequest> FaultFixture::RequestsOf(const std::string &method) const
-{
-    std::vector<RecordedRequest> found;
-    for (RecordedRequest &request : sandbox->Requests()) {
-        if (request.method == method) {
-            found.push_back(std::move(request));
-        }
-    }
-    return found;
 }
 
 std::vector<std::string> FaultFixture::DesignTimeTree() const

@@ -100,18 +100,7 @@ constexpr std::int64_t kCrowdedCategory = 21;
 constexpr const char *kHostileNick = "\"><img src=x onerror=alert(1)>";
 
 class OnDemandFaultTest : public FaultFixture, public testing::WithParamInterface<OnDemandFault>
-{
-protected:
-    TreeNode TopNodeWithId(std::int64_t id) const
-    {
-        for (const TreeNode node : view.TopNodes()) {
-            if (view.NodeId(node) == id) {
-                return node;
-            }
-        }
-        return {};
-    }
-};
+{};
 
 TEST_P(OnDemandFaultTest, AFailureShowsNothingAndChangesNothing)
 {

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "controller/Form1.h"
+#include "sandbox/SandboxServer.h"
+#include "tests/controller/FakeWindowView.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+inline constexpr const char *kItemSearch = "taobao.taobaoke.items.get";
+inline constexpr const char *kUserLookup = "taobao.users.get";
+inline constexpr const char *kCategories = "taobao.itemcats.get";
+inline constexpr const char *kShopLookup = "taobao.shop.get";
+inline constexpr const char *kShopLink = "taobao.taobaoke.shops.convert";
+inline constexpr const char *kKeywordLink = "taobao.taobaoke.listurl.get";
+
+// The main window's logic against the sandbox marketplace: the sandbox runs in-process on a free
+// port without log lines, the fake window stands in for the display and the test's thread is the
+// main thread. No view call may come from another thread.
+class SandboxFormTest : public testing::Test
+{
+protected:
+    // The sandbox, then the window's logic on it.
+    void Start(SandboxOptions options = {})
+    {
+        StartSandbox(std::move(options));
+        CreateForm();
+    }
+
+    virtual void StartSandbox(SandboxOptions options)
+    {
+        options.logRequests = false;
+        sandbox = std::make_unique<SandboxServer>(options);
+        deployment.siteRoot = sandbox->SiteRoot();
+        deployment.configPath = sandbox->ConfigPath();
+        deployment.affiliateNick = "velmorapub";
+        deployment.chatGroup = "80726415";
+        deployment.webAddress = sandbox->SiteRoot();
+        deployment.rankImageBase = sandbox->RankImageBase();
+    }
+
+    void CreateForm() { form = std::make_unique<TForm1>(view, deployment); }
+
+    // Start, FormCreate, and the first search run to its end.
+    void StartAndSearch(SandboxOptions options = {})
+    {
+        Start(std::move(options));
+        form->FormCreate();
+        ASSERT_TRUE(WaitIdle());
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        EXPECT_EQ(view.OffThreadCalls(), 0);
+    }
+
+    // Runs the main thread's tasks until no run is active and the window is given back.
+    bool WaitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    {
+        return view.PumpUntil([this] { return !form->IsSearching() && view.controlsEnabled; },
+                              timeout);
+    }
+
+    std::vector<RecordedRequest> RequestsOf(const std::string &method) const
+    {
+        std::vector<RecordedRequest> found;
+        for (RecordedRequest &request : sandbox->Requests()) {
+            if (request.method == method) {
+                found.push_back(std::move(request));
+            }
+        }
+        return found;
+    }
+
+    TreeNode TopNodeWithId(std::int64_t id) const
+    {
+        for (const TreeNode node : view.TopNodes()) {
+            if (view.NodeId(node) == id) {
+                return node;
+            }
+        }
+        return {};
+    }
+
+    std::unique_ptr<SandboxServer> sandbox;
+    FakeWindowView view;
+    Deployment deployment;
+    std::unique_ptr<TForm1> form;
+};
