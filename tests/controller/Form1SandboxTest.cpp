@@ -10,6 +10,7 @@
 #include "sandbox/SandboxServer.h"
 #include "tests/controller/FakeWindowView.h"
 #include "tests/controller/SandboxFormTest.h"
+#include "tests/controller/ShownSellerColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -51,31 +52,6 @@ std::size_t BlockCount(const std::string &page)
         ++count;
     }
     return count;
-}
-
-// What a block shows of its seller: location and badge source, as they stand in the page.
-struct SellerColumns
-{
-    std::string location;
-    std::string badge;
-    friend bool operator==(const SellerColumns &, const SellerColumns &) = default;
-};
-
-std::vector<SellerColumns> ShownSellerColumns(const std::string &page)
-{
-    std::vector<SellerColumns> columns;
-    const std::string locationMark = "<br>所在地：";
-    const std::string badgeMark = "<br><img src=\"";
-    for (std::size_t at = page.find(locationMark); at != std::string::npos;
-         at = page.find(locationMark, at + 1)) {
-        const std::size_t location = at + locationMark.size();
-        const std::size_t badge = page.find(badgeMark, location);
-        const std::size_t badgeEnd = page.find('"', badge + badgeMark.size());
-        columns.push_back(
-                {page.substr(location, badge - location),
-                 page.substr(badge + badgeMark.size(), badgeEnd - badge - badgeMark.size())});
-    }
-    return columns;
 }
 
 SellerColumns ExpectedColumns(const Seller &seller, const std::string &rankImageBase)

@@ -5,6 +5,7 @@
 #include "controller/SellerLink.h"
 #include "tests/controller/FakeWindowView.h"
 #include "tests/controller/FixtureGateway.h"
+#include "tests/controller/ShownSellerColumns.h"
 
 #include <gtest/gtest.h>
 
@@ -47,24 +48,6 @@ protected:
     std::unique_ptr<TForm1> form;
 };
 
-// The location and badge text of each item block, in order.
-std::vector<std::pair<std::string, std::string>> SellerColumns(const std::string &page)
-{
-    std::vector<std::pair<std::string, std::string>> columns;
-    const std::string locationMark = "<br>所在地：";
-    const std::string badgeMark = "<br><img src=\"";
-    for (std::size_t at = page.find(locationMark); at != std::string::npos;
-         at = page.find(locationMark, at + 1)) {
-        const std::size_t location = at + locationMark.size();
-        const std::size_t badge = page.find(badgeMark, location);
-        const std::size_t badgeEnd = page.find('"', badge + badgeMark.size());
-        columns.emplace_back(
-                page.substr(location, badge - location),
-                page.substr(badge + badgeMark.size(), badgeEnd - badge - badgeMark.size()));
-    }
-    return columns;
-}
-
 TEST_F(GatewayFixtureTest, SellerCreditsAreMatchedToRowsByNick)
 {
     form->FormCreate();
@@ -76,8 +59,8 @@ TEST_F(GatewayFixtureTest, SellerCreditsAreMatchedToRowsByNick)
     EXPECT_EQ(users[0].at("nicks"), "a,b,a,c,");
 
     ASSERT_FALSE(view.pages.empty());
-    using Columns = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(SellerColumns(view.pages.back()),
+    using Columns = std::vector<SellerColumns>;
+    EXPECT_EQ(ShownSellerColumns(view.pages.back()),
               (Columns{{"上海", ""}, // a: level 0 has no badge
                        {"浙江杭州", "http://rank.example/newrank/s_cap_1.gif"},
                        {"上海", ""},
