@@ -9,10 +9,6 @@
 // query through, so the nick comes back exactly whatever characters it holds.
 inline constexpr std::string_view kSellerLinkPrefix = "http://velmora-seller/?nick=";
 
-// Decodes %XX escapes (either case of hex digit); every other character, and a "%" that does
-// not start an escape, is kept as it is.
-std::string DecodePercentEscapes(std::string_view text);
-
 std::string MakeSellerLink(std::string_view nick);
 
 // The nick of an address that starts with kSellerLinkPrefix, or nothing for any other address.
