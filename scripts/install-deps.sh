@@ -11,6 +11,8 @@ packages=(
     libcurl4-openssl-dev libxml2-dev libssl-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev hyperfine
+    # validators of the desktop entry and the AppStream metainfo
+    desktop-file-utils appstream
     # the sandbox marketplace
     libcpp-httplib-dev libgd-dev
     # the window

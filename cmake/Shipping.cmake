@@ -1,0 +1,85 @@
+# Installing and packaging. The installed layout follows GNUInstallDirs and the freedesktop
+# conventions (programs in bin/, data under share/velmora/, the desktop entry, the metainfo and
+# the icons where desktops look for them); the Debian package is made by CPack from that same
+# install. Each program's own install rule stands beside its target.
+include(GNUInstallDirs)
+
+set(VELMORA_APP_ID "org.velmora.Velmora")
+# The day the project's version was released, for the release entry of the metainfo.
+set(VELMORA_RELEASE_DATE "2026-12-13")
+set(VELMORA_INSTALL_DATADIR "${CMAKE_INSTALL_DATADIR}/velmora")
+
+# Nothing installed may carry a path of the machine that built it: debugging information and
+# __FILE__ name the source and build folders relatively (the build folder is checked first).
+add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
+                    "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
+
+# A build whose configuration document comes from the bundled sandbox on this machine is a demo:
+# the program starts that sandbox itself when nothing answers on its port (app/).
+if(VELMORA_SITE_ROOT STREQUAL "http://127.0.0.1:${VELMORA_SANDBOX_PORT}/")
+    set(VELMORA_DEMO ON)
+    message(STATUS "Demo build: the program starts the bundled sandbox on port "
+                   "${VELMORA_SANDBOX_PORT} when nothing answers there")
+else()
+    set(VELMORA_DEMO OFF)
+endif()
+
+# The desktop integration of the window program.
+if(VELMORA_BUILD_WINDOW)
+    configure_file(${PROJECT_SOURCE_DIR}/data/${VELMORA_APP_ID}.metainfo.xml.in
+                   ${PROJECT_BINARY_DIR}/data/${VELMORA_APP_ID}.metainfo.xml @ONLY)
+    install(FILES ${PROJECT_SOURCE_DIR}/data/${VELMORA_APP_ID}.desktop
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+    install(FILES ${PROJECT_BINARY_DIR}/data/${VELMORA_APP_ID}.metainfo.xml
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+    install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/icons/hicolor
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+endif()
+
+# The shipped programs' shared data, under ${VELMORA_INSTALL_DATADIR}. The publisher's
+# configuration template takes its place here once it is in the repository:
+#   install(FILES ${PROJECT_SOURCE_DIR}/data/publisher/config-template.xml
+#           DESTINATION ${VELMORA_INSTALL_DATADIR})
+# (and share/velmora/config-template.xml joins the expected files of tests/install/).
+
+# The Debian package (scripts/package.sh). A publisher ships its own branded build by setting
+# these with its deployment values.
+set(VELMORA_PACKAGE_NAME "velmora" CACHE STRING "Name of the Debian package")
+set(VELMORA_PACKAGE_VERSION "" CACHE STRING
+    "Version of the Debian package (empty: the project's version)")
+set(VELMORA_PACKAGE_MAINTAINER "Velmora developers <packages@velmora.org>" CACHE STRING
+    "Maintainer of the Debian package, as Name <address>")
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME "${VELMORA_PACKAGE_NAME}")
+if(VELMORA_PACKAGE_VERSION)
+    set(CPACK_PACKAGE_VERSION "${VELMORA_PACKAGE_VERSION}")
+else()
+    set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+endif()
+set(CPACK_PACKAGE_CONTACT "${VELMORA_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_VENDOR "Velmora developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop shopping assistant")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Velmora searches marketplace items by keyword or category, narrowed by seller location, "
+    "price, seller credit and sort order, and shows a page of up to forty items with their "
+    "pictures, prices, sellers and credit badges. Items and shops open in the web browser.")
+if(VELMORA_DEMO)
+    string(APPEND CPACK_PACKAGE_DESCRIPTION
+           " This build is a demo: it runs on the bundled sandbox marketplace, which it starts "
+           "and stops by itself.")
+endif()
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://velmora.org/")
+# dpkg-shlibdeps finds the libraries the programs link; it cannot see what the window needs at
+# run time: Qt's X11 platform plugin, the browser engine's helper process and its resources, and
+# the CJK fonts of the program's look.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(VELMORA_BUILD_WINDOW)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS
+        "qt6-qpa-plugins, libqt6webenginecore6-bin, libqt6webengine6-data, fonts-noto-cjk")
+endif()
+include(CPack)
