@@ -1,4 +1,6 @@
 #include "CompiledDeployment.h"
+#include "app/DemoSandbox.h"
+#include "app/StopSignalNotifier.h"
 #include "window/ApplicationLook.h"
 #include "window/MainWindow.h"
 
@@ -6,10 +8,20 @@
 #include <QDir>
 #include <QIcon>
 #include <QLoggingCategory>
+#include <QMessageBox>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <optional>
+#include <string>
+
 namespace {
+
+// The sandbox marketplace that a demo build starts (0: a publisher's build, which starts none).
+constexpr int kDemoSandboxPort = VELMORA_DEMO_SANDBOX_PORT;
+// Bounds the wait for a sandbox that was started and does not answer.
+constexpr std::chrono::seconds kSandboxStartLimit{15};
 
 // The program's icon in every size it was drawn at, the one its desktop entry names.
 QIcon ProgramIcon()
@@ -20,6 +32,16 @@ QIcon ProgramIcon()
         icon.addFile(pattern.arg(size));
     }
     return icon;
+}
+
+void ShowSandboxFailure(const std::string &reason)
+{
+    QMessageBox box(QMessageBox::Critical,
+                    QStringLiteral("Velmora"),
+                    QStringLiteral("无法启动演示商城。\n"
+                                   "The demo marketplace could not be started."));
+    box.setInformativeText(QString::fromStdString(reason));
+    box.exec();
 }
 
 } // namespace
@@ -38,7 +60,24 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(ProgramIcon());
     ApplicationLook::Apply(application);
 
+    // Before the window: its construction loads the configuration from the sandbox.
+    std::optional<DemoSandbox> sandbox;
+    if constexpr (kDemoSandboxPort != 0) {
+        sandbox.emplace(DemoSandbox::BesideThisProgram(), kDemoSandboxPort, kSandboxStartLimit);
+        const std::string failure = sandbox->Start();
+        if (!failure.empty()) {
+            ShowSandboxFailure(failure);
+            return 1;
+        }
+    }
+
     MainWindow window(CompiledDeployment());
+    // A stop signal ends the program as closing its window does, so the sandbox stops with it.
+    StopSignalNotifier stopSignals;
+    QObject::connect(&stopSignals, &StopSignalNotifier::StopRequested, &window, [&window] {
+        window.close();
+        QCoreApplication::quit();
+    });
     window.show();
     return application.exec();
 }
