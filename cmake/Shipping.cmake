@@ -60,14 +60,16 @@ endif()
 set(CPACK_PACKAGE_CONTACT "${VELMORA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_VENDOR "Velmora developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "desktop shopping assistant")
+# The package's long description, in lines of Debian's width.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Velmora searches marketplace items by keyword or category, narrowed by seller location, "
-    "price, seller credit and sort order, and shows a page of up to forty items with their "
-    "pictures, prices, sellers and credit badges. Items and shops open in the web browser.")
+    "Velmora searches marketplace items by keyword or category, narrowed by\n"
+    "seller location, price, seller credit and sort order, and shows a page of\n"
+    "up to forty items with their pictures, prices, sellers and credit badges.\n"
+    "Items and shops open in the web browser.")
 if(VELMORA_DEMO)
     string(APPEND CPACK_PACKAGE_DESCRIPTION
-           " This build is a demo: it runs on the bundled sandbox marketplace, which it starts "
-           "and stops by itself.")
+           "\n\nThis build is a demo: it runs on the bundled sandbox marketplace, which\n"
+           "it starts and stops by itself.")
 endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
