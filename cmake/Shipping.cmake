@@ -1,7 +1,9 @@
 # Installing and packaging. The installed layout follows GNUInstallDirs and the freedesktop
 # conventions (programs in bin/, data under share/velmora/, the desktop entry, the metainfo and
 # the icons where desktops look for them); the Debian package is made by CPack from that same
-# install. Each program's own install rule stands beside its target.
+# install. Each program's own install rule stands beside its target (app/, sandbox/; a new
+# shipped program such as the deployment checker gets one like the sandbox's), and each shipped
+# file is listed in the expected files of tests/install/.
 include(GNUInstallDirs)
 
 set(VELMORA_APP_ID "org.velmora.Velmora")

@@ -45,7 +45,7 @@ if [ -z "$package" ] || [ ! -f "$package" ]; then
 fi
 package="$(realpath "$package")"
 
-bash scripts/install-deps.sh debootstrap bubblewrap
+bash scripts/install-deps.sh debootstrap bubblewrap procps
 
 scratch="${VELMORA_CHECK_DIR:-/var/tmp/velmora-package-check}"
 base="$scratch/base"
@@ -58,6 +58,10 @@ user=shopper
 uid=1000
 app_id=org.velmora.Velmora
 name="$(dpkg-deb --field "$package" Package)"
+if [[ ! "$name" =~ ^[a-z0-9][a-z0-9+.-]+$ ]]; then
+    echo "check-package.sh: $package names no valid package" >&2
+    exit 2
+fi
 
 failures=0
 started=$SECONDS
@@ -132,9 +136,9 @@ rm -f "$system/.complete"
 cp -L /etc/resolv.conf "$system/etc/resolv.conf"
 ok "fresh copy in $system ($(du -sh "$system" | cut -f1))"
 
-step "2. apt-get install ./$(basename "$package")"
-cp "$package" "$system/tmp/"
-if ! in_system sh -c "apt-get update -q && cd /tmp && apt-get install -y ./$(basename "$package")" \
+step "2. apt-get install ./$name.deb"
+cp "$package" "$system/tmp/$name.deb"
+if ! in_system sh -c 'apt-get update -q && cd /tmp && apt-get install -y "./$1.deb"' install "$name" \
     >"$work/install.log" 2>&1; then
     show_log "$work/install.log"
     abort "apt-get install failed"

@@ -3,7 +3,7 @@
 #   BUILD_DIR, SOURCE_DIR  the build and its sources
 #   DESTDIR                the scratch folder (emptied first; kept when a check fails)
 #   EXPECTED               every file that must be installed, below the prefix
-#   APPSTREAMCLI           the AppStream tool
+#   APPSTREAMCLI           the AppStream tool (where the build installs a metainfo)
 cmake_minimum_required(VERSION 3.25)
 set(prefix /usr)
 set(failures "")
