@@ -28,7 +28,8 @@ SiteContent::SiteContent(const Catalogue &catalogue,
     : m_catalogue(catalogue)
     , m_values(std::move(values))
     , m_configPath("/" + configPath)
-    , m_testerDocument(std::move(testerDocument))
+    , m_document(testerDocument.empty() ? FullConfigDocument(m_values)
+                                        : FillConfigPlaceholders(testerDocument, m_values))
     , m_pages(catalogue, std::move(siteRoot), std::move(configPath))
 {}
 
@@ -61,10 +62,7 @@ SiteAnswer SiteContent::Config(SandboxFaults::Config config) const
     case SandboxFaults::Config::Normal:
         break;
     }
-    const std::string document = m_testerDocument.empty()
-            ? FullConfigDocument(m_values)
-            : FillConfigPlaceholders(m_testerDocument, m_values);
-    return {200, std::string(kXml), document};
+    return {200, std::string(kXml), m_document};
 }
 
 SiteAnswer SiteContent::Badge(std::string_view name) const
