@@ -85,18 +85,21 @@ SiteAnswer SiteContent::Picture(std::string_view name)
         return NotFound();
     }
     name.remove_suffix(4);
-    std::optional<long long> id;
     if (name.starts_with(kShopPicturePrefix)) {
-        id = WholeNumber(name.substr(kShopPicturePrefix.size()));
-        id = id && m_catalogue.FindSellerBySid(*id) ? id : std::nullopt;
-    } else {
-        id = WholeNumber(name);
-        id = id && m_catalogue.FindItem(*id) ? id : std::nullopt;
+        const auto sid = WholeNumber(name.substr(kShopPicturePrefix.size()));
+        if (!sid || !m_catalogue.FindSellerBySid(*sid)) {
+            return NotFound();
+        }
+        return {200, "image/jpeg", m_images.Picture(*sid)};
     }
-    if (!id) {
+    const auto iid = WholeNumber(name);
+    const Item *item = iid ? m_catalogue.FindItem(*iid) : nullptr;
+    if (!item) {
         return NotFound();
     }
-    return {200, "image/jpeg", m_images.Picture(*id)};
+    const std::string_view kind =
+            item->kind.empty() ? m_catalogue.FindCategory(item->cid)->name : item->kind;
+    return {200, "image/jpeg", m_images.Picture(item->iid, kind)};
 }
 
 SiteAnswer SiteContent::Page(const std::string &path, const QueryParams &params) const
