@@ -66,13 +66,15 @@ bool Asks(const std::vector<std::string> &fields, const std::string &name)
     return std::ranges::find(fields, name) != fields.end();
 }
 
-void RequireKnownField(const std::vector<std::string> &fields,
-                       std::span<const std::string_view> known)
+std::vector<std::string> RequiredKnownFields(const QueryParams &params,
+                                             std::span<const std::string_view> known)
 {
+    std::vector<std::string> fields = RequiredFields(params);
     const bool anyKnown = std::ranges::any_of(fields, [&](const std::string &field) {
         return std::ranges::find(known, field) != known.end();
     });
     if (!anyKnown) {
         throw GatewayError(GatewayCode::kInvalidArguments, "fields");
     }
+    return fields;
 }

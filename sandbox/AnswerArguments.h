@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sandbox/QueryString.h"
+#include "sandbox/XmlAnswer.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-// Argument reading shared by the method answers; each raises GatewayError (40 missing, 41
-// invalid) naming the parameter.
+// Argument reading and row lists shared by the method answers; the readers raise GatewayError
+// (40 missing, 41 invalid) naming the parameter.
 
 // The value, which must not be empty.
 std::string RequiredValue(const QueryParams &params, const std::string &name);
@@ -27,9 +28,9 @@ std::vector<std::string> DistinctList(const std::string &text);
 // Whether a field list names this field.
 bool Asks(const std::vector<std::string> &fields, const std::string &name);
 
-// Raises 41 for "fields" when the list names none of the known fields.
-void RequireKnownField(const std::vector<std::string> &fields,
-                       std::span<const std::string_view> known);
+// RequiredFields, raising 41 for "fields" when the list names none of the known fields.
+std::vector<std::string> RequiredKnownFields(const QueryParams &params,
+                                             std::span<const std::string_view> known);
 
 // Appends entries of the pool, in the pool's order and skipping those already listed, until the
 // list holds `size` entries: the overflow fault answers more rows than a client's table holds.
@@ -44,4 +45,28 @@ void PadToOverflow(std::vector<const T *> &list, const std::vector<T> &pool, std
             list.push_back(&entry);
         }
     }
+}
+
+// An answer holding one element per row, made by makeRow, in a list element of this name: padded
+// from the pool to overflowSize rows when the overflow fault is on, and like the marketplace's,
+// without any list element when there are no rows.
+template <class T, class MakeRow>
+XmlElement RowsAnswer(std::string listName,
+                      std::vector<const T *> rows,
+                      bool overflow,
+                      const std::vector<T> &pool,
+                      std::size_t overflowSize,
+                      MakeRow makeRow)
+{
+    if (overflow) {
+        PadToOverflow(rows, pool, overflowSize);
+    }
+    XmlElement answer;
+    if (!rows.empty()) {
+        XmlElement &list = answer.Add(XmlElement::List(std::move(listName)));
+        for (const T *row : rows) {
+            list.Add(makeRow(*row));
+        }
+    }
+    return answer;
 }

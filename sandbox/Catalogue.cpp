@@ -1,6 +1,7 @@
 #include "sandbox/Catalogue.h"
 
 #include "sandbox/CatalogueData.h"
+#include "sandbox/WholeNumber.h"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <random>
 #include <span>
+#include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -15,17 +18,6 @@ constexpr std::uint64_t kSeed = 20100126;
 constexpr std::size_t kSellerCount = 1000;
 constexpr std::size_t kItemCount = 6000;
 constexpr long long kFirstSubCategoryCid = 50100001;
-
-struct SubCategoryCount
-{
-    long long cid;
-    std::size_t count;
-};
-
-// A few categories hold more sub-categories than the program's tree shows (60).
-constexpr std::array<SubCategoryCount, 3> kBigCategories{{{21, 75}, {26, 62}, {27, 64}}};
-constexpr std::array<long long, 6> kCategoriesWithoutChildren{
-        50012472, 1101, 50011150, 99, 50018004, 50011740};
 
 // Lower bounds of the seller credit score for the levels 1 to 20.
 constexpr std::array<long long, 21> kLevelScores{
@@ -89,20 +81,18 @@ private:
     std::mt19937_64 m_engine;
 };
 
-std::vector<std::string> SplitNameParts(std::string_view name)
+// The words of a blank-separated list.
+std::vector<std::string_view> Words(std::string_view list)
 {
-    std::vector<std::string> parts;
-    while (!name.empty()) {
-        const auto slash = name.find('/');
-        if (slash != 0) {
-            parts.emplace_back(name.substr(0, slash));
+    std::vector<std::string_view> words;
+    while (!list.empty()) {
+        const auto blank = list.find(' ');
+        if (blank != 0) {
+            words.push_back(list.substr(0, blank));
         }
-        if (slash == std::string_view::npos) {
-            break;
-        }
-        name.remove_prefix(slash + 1);
+        list.remove_prefix(blank == std::string_view::npos ? list.size() : blank + 1);
     }
-    return parts;
+    return words;
 }
 
 std::string Date(SeededRandom &random, int firstYear, int lastYear)
@@ -180,14 +170,60 @@ MakeSeller(SeededRandom &random, std::string nick, const LocationEntry &location
     return seller;
 }
 
-long long Price(SeededRandom &random)
+// A kind of item with the price range of its items.
+struct Kind
 {
-    constexpr std::array<std::array<long long, 2>, 4> kTiers{
-            {{5, 50}, {50, 300}, {300, 1500}, {1500, 9000}}};
-    constexpr std::array<long long, 3> kCents{0, 50, 90};
-    const auto &tier = kTiers[random.Pick(kTiers.size())];
-    return random.Between(tier[0], tier[1]) * 100 + kCents[random.Pick(kCents.size())];
+    std::string_view name;
+    long long lowestYuan = 0;
+    long long highestYuan = 0;
+};
+
+// The kinds of a list such as "[1200-6000] 智能手机 [150-800] 老人手机".
+std::vector<Kind> ParseKinds(std::string_view list)
+{
+    std::vector<Kind> kinds;
+    Kind range;
+    for (const std::string_view word : Words(list)) {
+        if (!word.starts_with('[')) {
+            range.name = word;
+            kinds.push_back(range);
+            continue;
+        }
+        const auto dash = word.find('-');
+        const auto low = WholeNumber(word.substr(1, dash - 1));
+        const auto high = dash == std::string_view::npos || !word.ends_with(']')
+                ? std::nullopt
+                : WholeNumber(word.substr(dash + 1, word.size() - dash - 2));
+        if (!low || !high || *low > *high) {
+            throw std::logic_error("catalogue data: bad price range " + std::string(word));
+        }
+        range.lowestYuan = *low;
+        range.highestYuan = *high;
+    }
+    if (kinds.empty() || kinds.front().highestYuan == 0) {
+        throw std::logic_error("catalogue data: kinds without a price range: " + std::string(list));
+    }
+    return kinds;
 }
+
+// A price in cents within the kind's range, cheap ones more often than dear ones, as on any
+// marketplace; whole numbers only, so that every machine draws the same prices.
+long long Price(SeededRandom &random, const Kind &kind)
+{
+    constexpr std::array<long long, 3> kCents{0, 50, 90};
+    const long long span = kind.highestYuan - kind.lowestYuan;
+    const long long yuan =
+            kind.lowestYuan + std::min(random.Between(0, span), random.Between(0, span));
+    return yuan * 100 + (yuan < kind.highestYuan ? kCents[random.Pick(kCents.size())] : 0);
+}
+
+// A category's words, split once.
+struct CategoryWords
+{
+    std::vector<Kind> kinds;
+    std::vector<std::string_view> brands;
+    std::vector<std::string_view> attributes;
+};
 
 } // namespace
 
@@ -207,7 +243,6 @@ Catalogue::Catalogue(bool hostileSellers)
 
 void Catalogue::AddCategories()
 {
-    SeededRandom random(kSeed);
     const auto tops = TopCategories();
     for (std::size_t i = 0; i < tops.size(); ++i) {
         Category top;
@@ -216,27 +251,18 @@ void Catalogue::AddCategories()
         top.sortOrder = static_cast<int>(i + 1);
         m_categories.push_back(std::move(top));
     }
-    const auto suffixes = SubCategorySuffixes();
     long long nextCid = kFirstSubCategoryCid;
     for (std::size_t i = 0; i < tops.size(); ++i) {
-        const std::vector<std::string> parts = SplitNameParts(tops[i].name);
-        std::size_t count = 3 + random.Pick(28);
-        for (const auto &big : kBigCategories) {
-            count = big.cid == tops[i].cid ? big.count : count;
+        if (tops[i].kindsAre != Kinds::SubCategories) {
+            continue;
         }
-        if (std::ranges::find(kCategoriesWithoutChildren, tops[i].cid)
-            != kCategoriesWithoutChildren.end()) {
-            count = 0;
-        }
-        count = std::min(count, parts.size() * suffixes.size());
-        const std::size_t offset = random.Pick(suffixes.size());
-        for (std::size_t k = 0; k < count; ++k) {
+        int sortOrder = 0;
+        for (const Kind &kind : ParseKinds(tops[i].kinds)) {
             Category sub;
             sub.cid = nextCid++;
             sub.parentCid = tops[i].cid;
-            sub.name = parts[k % parts.size()]
-                    + std::string(suffixes[(k / parts.size() + offset) % suffixes.size()]);
-            sub.sortOrder = static_cast<int>(k + 1);
+            sub.name = kind.name;
+            sub.sortOrder = ++sortOrder;
             m_categories[i].children.push_back(sub.cid);
             m_categories.push_back(std::move(sub));
         }
@@ -246,7 +272,8 @@ void Catalogue::AddCategories()
 void Catalogue::AddHostileSellers()
 {
     SeededRandom random(kSeed + 1);
-    const long long cid = LeavesOf(*FindCategory(kHostileCategory)).front();
+    const Category &category = *FindCategory(kHostileCategory);
+    const long long cid = category.children.empty() ? category.cid : category.children.front();
     for (std::size_t i = 0; i < kHostileSellers.size(); ++i) {
         const HostileSeller &hostile = kHostileSellers[i];
         Seller seller = MakeSeller(
@@ -299,29 +326,49 @@ void Catalogue::AddItems()
 {
     SeededRandom random(kSeed + 3);
     const std::size_t firstSeller = m_sellers.size() - kSellerCount;
-    const std::size_t topCount = TopCategories().size();
+    const auto tops = TopCategories();
+    std::vector<CategoryWords> categories;
+    for (const TopCategoryEntry &top : tops) {
+        categories.push_back({ParseKinds(top.kinds), Words(top.brands), Words(top.attributes)});
+    }
+    // Every kind gets one item first, so that no sub-category is empty; the rest go to random
+    // categories, and within one to the kinds listed first (the most sought) far more often.
+    std::vector<std::pair<std::size_t, std::size_t>> everyKind;
+    for (std::size_t top = 0; top < categories.size(); ++top) {
+        for (std::size_t kind = 0; kind < categories[top].kinds.size(); ++kind) {
+            everyKind.emplace_back(top, kind);
+        }
+    }
     for (std::size_t i = 0; i < kItemCount; ++i) {
-        const Category &top = m_categories[random.Pick(topCount)];
-        const std::vector<long long> leaves = LeavesOf(top);
-        const long long leaf = leaves[random.Pick(leaves.size())];
-        const std::vector<std::string> parts = SplitNameParts(top.name);
+        std::size_t topIndex = 0;
+        std::size_t kindIndex = 0;
+        if (i < everyKind.size()) {
+            std::tie(topIndex, kindIndex) = everyKind[i];
+        } else {
+            topIndex = random.Pick(tops.size());
+            kindIndex = random.Pick(random.Pick(categories[topIndex].kinds.size()) + 1);
+        }
+        const Category &top = m_categories[topIndex];
+        const CategoryWords &words = categories[topIndex];
+        const Kind &kind = words.kinds[kindIndex];
 
         std::string title = std::string(random.From(TitlePromotions())) + " "
-                + std::string(random.From(TitleStyles())) + parts[random.Pick(parts.size())];
-        if (leaf != top.cid) {
-            title += " " + FindCategory(leaf)->name;
-        }
-        title += " " + std::string(random.From(TitleQualities())) + " "
+                + std::string(random.From(words.brands)) + " "
+                + std::string(random.From(words.attributes)) + std::string(kind.name) + " "
+                + std::string(random.From(TitleStyles())) + " "
+                + std::string(random.From(TitleQualities())) + " "
                 + static_cast<char>('A' + random.Pick(26))
                 + std::to_string(random.Between(100, 9999));
 
         Item item;
         item.iid = 2000000000 + static_cast<long long>(i) * 10 + random.Between(0, 9);
         item.title = std::move(title);
+        item.kind = kind.name;
         item.seller = firstSeller + random.Pick(kSellerCount);
-        item.cid = leaf;
+        // An item of a category with sub-categories is listed in the one of its kind.
+        item.cid = top.children.empty() ? top.cid : top.children[kindIndex];
         item.topCid = top.cid;
-        item.priceCents = Price(random);
+        item.priceCents = Price(random, kind);
         item.commissionRate = static_cast<int>(50 * random.Between(2, 60));
         item.commissionNum = random.Between(0, 3000) * random.Between(0, 3000) / 3000;
         m_items.push_back(std::move(item));
@@ -337,14 +384,6 @@ void Catalogue::IndexSellersAndItems()
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         m_itemByIid.emplace(m_items[i].iid, i);
     }
-}
-
-std::vector<long long> Catalogue::LeavesOf(const Category &top) const
-{
-    if (top.children.empty()) {
-        return {top.cid};
-    }
-    return top.children;
 }
 
 std::vector<const Category *> Catalogue::TopLevel() const

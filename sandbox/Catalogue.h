@@ -44,6 +44,7 @@ struct Item
 {
     long long iid = 0;
     std::string title;
+    std::string_view kind; // what it is (连衣裙, 蛋白粉 ...); empty for the hostile sellers' items
     std::size_t seller = 0; // index into Sellers()
     long long cid = 0;      // the leaf category it is listed in
     long long topCid = 0;   // that category's top-level category
@@ -89,7 +90,6 @@ private:
     void AddSellers();
     void AddItems();
     void IndexSellersAndItems();
-    std::vector<long long> LeavesOf(const Category &top) const;
 
     std::vector<Category> m_categories;
     std::vector<Seller> m_sellers;

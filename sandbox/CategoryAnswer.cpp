@@ -54,21 +54,12 @@ std::vector<const Category *> Selected(const AnswerRequest &request)
 
 XmlElement AnswerCategories(const AnswerRequest &request)
 {
-    const std::vector<std::string> fields = RequiredFields(request.params);
-    RequireKnownField(fields, kCategoryFields);
-    std::vector<const Category *> categories = Selected(request);
-    if (request.overflow) {
-        PadToOverflow(categories, request.catalogue.Categories(), kOverflowCategories);
-    }
-
-    // A category without sub-categories answers without an item_cats element, as the
-    // marketplace does.
-    XmlElement answer;
-    if (!categories.empty()) {
-        XmlElement &list = answer.Add(XmlElement::List("item_cats"));
-        for (const Category *category : categories) {
-            list.Add(CategoryElement(*category, fields));
-        }
-    }
-    return answer;
+    const std::vector<std::string> fields = RequiredKnownFields(request.params, kCategoryFields);
+    // A category without sub-categories answers without an item_cats element.
+    return RowsAnswer("item_cats",
+                      Selected(request),
+                      request.overflow,
+                      request.catalogue.Categories(),
+                      kOverflowCategories,
+                      [&](const Category &category) { return CategoryElement(category, fields); });
 }

@@ -5,6 +5,7 @@
 
 ImageStore::ImageStore()
 {
+    PrepareLabelFont();
     for (int level = 1; level <= kCreditLevels; ++level) {
         m_badges.emplace(std::string(BadgeFileName(level)), DrawBadgeGif(level));
     }
@@ -16,7 +17,7 @@ const std::string *ImageStore::Badge(std::string_view fileName) const
     return found == m_badges.end() ? nullptr : &found->second;
 }
 
-std::string ImageStore::Picture(long long id)
+std::string ImageStore::Picture(long long id, std::string_view label)
 {
     {
         const std::lock_guard lock(m_mutex);
@@ -24,7 +25,7 @@ std::string ImageStore::Picture(long long id)
             return found->second;
         }
     }
-    std::string picture = DrawItemJpeg(id);
+    std::string picture = DrawItemJpeg(id, label);
     const std::lock_guard lock(m_mutex);
     return m_pictures.emplace(id, std::move(picture)).first->second;
 }

@@ -16,9 +16,9 @@ public:
     // The GIF of a badge by file name ("b_red_1.gif"), or nullptr for another name.
     const std::string *Badge(std::string_view fileName) const;
 
-    // The JPEG of a catalogue id; the caller makes sure the id is one of the catalogue's, so
-    // the cache stays bounded.
-    std::string Picture(long long id);
+    // The JPEG of a catalogue id, labelled with its kind when one is given; the caller makes
+    // sure the id is one of the catalogue's, so the cache stays bounded.
+    std::string Picture(long long id, std::string_view label = {});
 
 private:
     std::map<std::string, std::string, std::less<>> m_badges;

@@ -119,22 +119,21 @@ XmlElement AnswerItemSearch(const AnswerRequest &request)
     RequireCategoryOrKeyword(request.params);
     const std::vector<const ItemField *> fields = KnownFields(RequiredFields(request.params));
     const ItemQuery query = ParseItemQuery(request.params);
-    ItemPage page = SearchItems(request.catalogue, query);
-    if (request.overflow) {
-        PadToOverflow(page.items, request.catalogue.Items(), kOverflowItems);
-    }
-
+    const ItemPage page = SearchItems(request.catalogue, query);
     const ItemContext context{request.catalogue, request.siteRoot, affiliateNick, query.words};
-    XmlElement answer;
-    if (!page.items.empty()) {
-        XmlElement &list = answer.Add(XmlElement::List("taobaoke_items"));
-        for (const Item *item : page.items) {
-            XmlElement &element = list.Add(XmlElement::Leaf("taobaoke_item", {}));
-            for (const ItemField *field : fields) {
-                element.AddLeaf(std::string(field->name), field->value(context, *item));
-            }
-        }
-    }
+    XmlElement answer = RowsAnswer("taobaoke_items",
+                                   page.items,
+                                   request.overflow,
+                                   request.catalogue.Items(),
+                                   kOverflowItems,
+                                   [&](const Item &item) {
+                                       XmlElement element = XmlElement::Leaf("taobaoke_item", {});
+                                       for (const ItemField *field : fields) {
+                                           element.AddLeaf(std::string(field->name),
+                                                           field->value(context, item));
+                                       }
+                                       return element;
+                                   });
     answer.AddLeaf("total_results", std::to_string(page.totalResults));
     return answer;
 }

@@ -4,11 +4,17 @@
 
 #include <gdfontl.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
 
 constexpr int kSide = 160;
+constexpr int kLabelMargin = 8;
+constexpr double kLabelPoints = 22;
+// Debian's fonts-noto-cjk, which the project installs; a font given by path spares the
+// fontconfig set-up, which costs more than the drawing.
+constexpr const char *kLabelFont = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc";
 
 std::uint64_t Mix(long long id)
 {
@@ -47,9 +53,42 @@ void DrawPattern(gdImagePtr image, std::uint64_t bits, int color)
     }
 }
 
+// The label on a band of the pattern's colour across the middle, shrunk to fit the width;
+// nothing when the font cannot be used.
+void DrawLabel(gdImagePtr image, std::string_view label, int band, int color)
+{
+    std::string text(label);
+    char *font = const_cast<char *>(kLabelFont);
+    int box[8] = {}; // corners from lower left, anticlockwise, relative to the pen position
+    if (text.empty()
+        || gdImageStringFT(nullptr, box, color, font, kLabelPoints, 0, 0, 0, text.data())) {
+        return;
+    }
+    // Glyphs scale with the point size, and so does the box.
+    const double scale = std::min(1.0, double(kSide - 2 * kLabelMargin) / (box[2] - box[0]));
+    const int width = static_cast<int>((box[2] - box[0]) * scale);
+    const int height = static_cast<int>((box[1] - box[7]) * scale);
+    const int top = (kSide - height) / 2 - 10;
+    gdImageFilledRectangle(image, 0, top - 6, kSide - 1, top + height + 6, band);
+    gdImageStringFT(image,
+                    box,
+                    color,
+                    font,
+                    kLabelPoints * scale,
+                    0,
+                    (kSide - width) / 2 - static_cast<int>(box[0] * scale),
+                    top - static_cast<int>(box[7] * scale),
+                    text.data());
+}
+
 } // namespace
 
-std::string DrawItemJpeg(long long id)
+void PrepareLabelFont()
+{
+    gdFontCacheSetup();
+}
+
+std::string DrawItemJpeg(long long id, std::string_view label)
 {
     const std::uint64_t bits = Mix(id);
     const GdImage image(gdImageCreateTrueColor(kSide, kSide));
@@ -60,9 +99,10 @@ std::string DrawItemJpeg(long long id)
             image.get(), Channel(bits, 0, 100), Channel(bits, 8, 100), Channel(bits, 16, 100));
     const int pattern = gdImageColorAllocate(
             image.get(), Channel(bits, 24, 20), Channel(bits, 32, 20), Channel(bits, 44, 20));
-    const int label = gdImageColorAllocate(image.get(), 255, 255, 255);
+    const int white = gdImageColorAllocate(image.get(), 255, 255, 255);
     gdImageFilledRectangle(image.get(), 0, 0, kSide - 1, kSide - 1, background);
     DrawPattern(image.get(), bits, pattern);
+    DrawLabel(image.get(), label, pattern, white);
 
     std::string digits = std::to_string(id);
     digits = digits.substr(digits.size() > 6 ? digits.size() - 6 : 0);
@@ -79,7 +119,7 @@ std::string DrawItemJpeg(long long id)
                   (kSide - width) / 2,
                   kSide - 28,
                   reinterpret_cast<unsigned char *>(digits.data()),
-                  label);
+                  white);
     int size = 0;
     void *data = gdImageJpegPtr(image.get(), &size, 85);
     return TakeGdBytes(data, size);

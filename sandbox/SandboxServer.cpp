@@ -83,6 +83,7 @@ struct SandboxServer::Impl
                       httplib::Response &response,
                       const std::shared_ptr<DeferredLog> &log);
     std::string ServeGateway(const QueryParams &params,
+                             const SandboxFaults &current,
                              httplib::Response &response,
                              const std::shared_ptr<DeferredLog> &log);
     void Stream(GatewayReply reply,
@@ -214,30 +215,35 @@ std::string SandboxServer::Impl::Route(const std::string &path,
                                        httplib::Response &response,
                                        const std::shared_ptr<DeferredLog> &log)
 {
-    if (path == kGatewayPath) {
-        return ServeGateway(params, response, log);
-    }
-    SiteAnswer answer = site->Answer(path, params, Faults().config);
-    response.status = answer.status;
-    response.set_content(answer.body, answer.contentType);
-    return answer.outcome;
-}
-
-std::string SandboxServer::Impl::ServeGateway(const QueryParams &params,
-                                              httplib::Response &response,
-                                              const std::shared_ptr<DeferredLog> &log)
-{
     const SandboxFaults current = Faults();
-    auto wait = current.addedLatency;
-    if (const auto delay = current.delayBeforeAnswer.find(ParamValue(params, "method"));
-        delay != current.delayBeforeAnswer.end()) {
-        wait += delay->second;
+    const bool gatewayRequest = path == kGatewayPath;
+    auto wait = current.everyAnswerLatency;
+    if (gatewayRequest) {
+        wait += current.addedLatency;
+        if (const auto delay = current.delayBeforeAnswer.find(ParamValue(params, "method"));
+            delay != current.delayBeforeAnswer.end()) {
+            wait += delay->second;
+        }
     }
     if (wait.count() > 0 && !WaitUnlessStopping(wait)) {
         response.status = 503;
         response.set_content("Stopping\n", "text/plain;charset=UTF-8");
         return "stopped while waiting";
     }
+    if (gatewayRequest) {
+        return ServeGateway(params, current, response, log);
+    }
+    SiteAnswer answer = site->Answer(path, params, current.config);
+    response.status = answer.status;
+    response.set_content(answer.body, answer.contentType);
+    return answer.outcome;
+}
+
+std::string SandboxServer::Impl::ServeGateway(const QueryParams &params,
+                                              const SandboxFaults &current,
+                                              httplib::Response &response,
+                                              const std::shared_ptr<DeferredLog> &log)
+{
     GatewayReply reply = gateway.Answer(params, siteRoot, current);
     std::string outcome = reply.outcome;
     response.status = reply.status;

@@ -30,6 +30,9 @@ struct SandboxFaults
         Partial
     } config = Config::Normal;
     std::chrono::milliseconds addedLatency{0}; // before every gateway answer
+    // Before every answer of any kind: gateway, configuration document, pictures, badges and
+    // pages, as a shopper far from the servers sees them; adds to the waits above.
+    std::chrono::milliseconds everyAnswerLatency{0};
     // An answer of exactly this many bytes: the method's answer followed by blanks (or cut off
     // when it is longer), streamed without being built in memory.
     std::map<std::string, std::size_t> answerSize;

@@ -52,8 +52,7 @@ std::vector<const Seller *> ShopsOf(const Catalogue &catalogue, const std::vecto
 XmlElement AnswerShop(const AnswerRequest &request)
 {
     const std::string nick = RequiredValue(request.params, "nick");
-    const std::vector<std::string> fields = RequiredFields(request.params);
-    RequireKnownField(fields, kShopFields);
+    const std::vector<std::string> fields = RequiredKnownFields(request.params, kShopFields);
     const Seller *seller = request.catalogue.FindSellerByNick(nick);
     if (!seller) {
         throw GatewayError(GatewayCode::kRemoteServiceError, "shop not exist");
@@ -82,21 +81,14 @@ XmlElement AnswerShopConversion(const AnswerRequest &request)
 {
     const std::string affiliateNick = RequiredValue(request.params, "nick");
     RequiredValue(request.params, "sids");
-    const std::vector<std::string> fields = RequiredFields(request.params);
-    RequireKnownField(fields, kShopLinkFields);
-    std::vector<const Seller *> shops = ShopsOf(request.catalogue, IdList(request.params, "sids"));
-    if (request.overflow) {
-        PadToOverflow(shops, request.catalogue.Sellers(), kOverflowShops);
-    }
-
-    XmlElement answer;
-    if (!shops.empty()) {
-        XmlElement &list = answer.Add(XmlElement::List("taobaoke_shops"));
-        for (const Seller *seller : shops) {
-            list.Add(ShopLink(request, *seller, affiliateNick, fields));
-        }
-    }
-    return answer;
+    const std::vector<std::string> fields = RequiredKnownFields(request.params, kShopLinkFields);
+    return RowsAnswer(
+            "taobaoke_shops",
+            ShopsOf(request.catalogue, IdList(request.params, "sids")),
+            request.overflow,
+            request.catalogue.Sellers(),
+            kOverflowShops,
+            [&](const Seller &seller) { return ShopLink(request, seller, affiliateNick, fields); });
 }
 
 XmlElement AnswerKeywordLink(const AnswerRequest &request)

@@ -28,7 +28,8 @@ SiteContent::SiteContent(const Catalogue &catalogue,
     : m_catalogue(catalogue)
     , m_values(std::move(values))
     , m_configPath("/" + configPath)
-    , m_testerDocument(std::move(testerDocument))
+    , m_document(testerDocument.empty() ? FullConfigDocument(m_values)
+                                        : FillConfigPlaceholders(testerDocument, m_values))
     , m_pages(catalogue, std::move(siteRoot), std::move(configPath))
 {}
 
@@ -61,10 +62,7 @@ SiteAnswer SiteContent::Config(SandboxFaults::Config config) const
     case SandboxFaults::Config::Normal:
         break;
     }
-    const std::string document = m_testerDocument.empty()
-            ? FullConfigDocument(m_values)
-            : FillConfigPlaceholders(m_testerDocument, m_values);
-    return {200, std::string(kXml), document};
+    return {200, std::string(kXml), m_document};
 }
 
 SiteAnswer SiteContent::Badge(std::string_view name) const
@@ -87,18 +85,21 @@ SiteAnswer SiteContent::Picture(std::string_view name)
         return NotFound();
     }
     name.remove_suffix(4);
-    std::optional<long long> id;
     if (name.starts_with(kShopPicturePrefix)) {
-        id = WholeNumber(name.substr(kShopPicturePrefix.size()));
-        id = id && m_catalogue.FindSellerBySid(*id) ? id : std::nullopt;
-    } else {
-        id = WholeNumber(name);
-        id = id && m_catalogue.FindItem(*id) ? id : std::nullopt;
+        const auto sid = WholeNumber(name.substr(kShopPicturePrefix.size()));
+        if (!sid || !m_catalogue.FindSellerBySid(*sid)) {
+            return NotFound();
+        }
+        return {200, "image/jpeg", m_images.Picture(*sid)};
     }
-    if (!id) {
+    const auto iid = WholeNumber(name);
+    const Item *item = iid ? m_catalogue.FindItem(*iid) : nullptr;
+    if (!item) {
         return NotFound();
     }
-    return {200, "image/jpeg", m_images.Picture(*id)};
+    const std::string_view kind =
+            item->kind.empty() ? m_catalogue.FindCategory(item->cid)->name : item->kind;
+    return {200, "image/jpeg", m_images.Picture(item->iid, kind)};
 }
 
 SiteAnswer SiteContent::Page(const std::string &path, const QueryParams &params) const

@@ -43,7 +43,7 @@ private:
     const Catalogue &m_catalogue;
     ConfigValues m_values;
     std::string m_configPath;
-    std::string m_testerDocument;
+    std::string m_document; // the tester's document, or the template, with this sandbox's values
     ImageStore m_images;
     Pages m_pages;
 };

@@ -99,20 +99,12 @@ std::vector<const Seller *> KnownMembers(const Catalogue &catalogue, const std::
 XmlElement AnswerUsers(const AnswerRequest &request)
 {
     const std::string nicks = RequiredValue(request.params, "nicks");
-    const std::vector<std::string> fields = RequiredFields(request.params);
-    RequireKnownField(fields, kUserFields);
-    std::vector<const Seller *> members = KnownMembers(request.catalogue, nicks);
-    if (request.overflow) {
-        PadToOverflow(members, request.catalogue.Sellers(), kOverflowMembers);
-    }
-
-    // Like the marketplace, an answer that found nobody has no users element at all.
-    XmlElement answer;
-    if (!members.empty()) {
-        XmlElement &list = answer.Add(XmlElement::List("users"));
-        for (const Seller *member : members) {
-            list.Add(Member(*member, fields));
-        }
-    }
-    return answer;
+    const std::vector<std::string> fields = RequiredKnownFields(request.params, kUserFields);
+    // An answer that found nobody has no users element at all.
+    return RowsAnswer("users",
+                      KnownMembers(request.catalogue, nicks),
+                      request.overflow,
+                      request.catalogue.Sellers(),
+                      kOverflowMembers,
+                      [&](const Seller &member) { return Member(member, fields); });
 }

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -98,16 +99,23 @@ private:
 TEST_F(Form1SandboxTest, StartsWithTheFetchedTreeAndSearchesAllCategories)
 {
     Start();
+    // The six top-level categories that the tree leaves out.
+    const std::set<std::string> excluded{"腾讯QQ专区",
+                                         "网游装备/游戏币/帐号/代练",
+                                         "IP卡/网络电话/手机号码",
+                                         "网络游戏点卡",
+                                         "移动/联通/小灵通充值中心",
+                                         "世博会特许商品"};
     std::vector<std::string> expectedTree{"所有类目"};
-    bool anyExcluded = false;
+    std::size_t excludedSeen = 0;
     for (const Category *top : TheCatalogue(false).TopLevel()) {
-        if (IsExcludedCategory(top->name)) {
-            anyExcluded = true;
+        if (excluded.contains(top->name)) {
+            ++excludedSeen;
         } else {
             expectedTree.push_back(top->name);
         }
     }
-    ASSERT_TRUE(anyExcluded);
+    ASSERT_EQ(excludedSeen, excluded.size()) << "the sandbox offers all six";
     EXPECT_EQ(RequestsOf(kCategories).size(), 1u);
 
     form->FormCreate();

@@ -60,21 +60,81 @@ protected:
     std::string m_secret;
 };
 
-TEST_F(ClientRoundTripTest, TheConfigurationDocumentCarriesTheKeyTheSecretAndThisGateway)
+// The four records of a client's section as the reader fills them.
+template <class Conditions, class Info, class Name, class Xml>
+struct SectionRecords
+{
+    Conditions conditions;
+    Info info;
+    Name name;
+    Xml xml;
+};
+
+template <class Conditions, class Info, class Name, class Xml>
+SectionRecords<Conditions, Info, Name, Xml>
+Loaded(TXMLData &config, void (TXMLData::*load)(Conditions &, Info &, Name &, Xml &))
+{
+    SectionRecords<Conditions, Info, Name, Xml> records;
+    (config.*load)(records.conditions, records.info, records.name, records.xml);
+    return records;
+}
+
+// The reader finds every section of the served document where it looks: each section's method
+// and gateway, and the nested and renamed elements, come from the document, not from defaults.
+TEST_F(ClientRoundTripTest, TheReaderLoadsTheKeysAndEverySectionFromTheServedDocument)
 {
     EXPECT_EQ(m_key, m_sandbox.AppKey());
     EXPECT_EQ(m_secret, m_sandbox.AppSecret());
     EXPECT_EQ(m_secret.size(), 32u);
-    TaobaoShopConditions conditions;
-    TaobaoShopInfo info;
-    TaobaoShopName name;
-    TaobaoShopXML xml;
-    m_config.LoadTaobaoShop(conditions, info, name, xml);
-    EXPECT_EQ(name.gateway_url, m_sandbox.GatewayUrl());
-    EXPECT_EQ(conditions.method, "taobao.shop.get");
-    EXPECT_EQ(info.sid, "sid");
-    EXPECT_EQ(info.desc, "");
-    EXPECT_EQ(xml.shop, "shop");
+    const std::string gateway = m_sandbox.GatewayUrl();
+
+    const auto item = Loaded(m_config, &TXMLData::LoadTaobaokeItem);
+    const auto users = Loaded(m_config, &TXMLData::LoadTaobaoUsers);
+    const auto cats = Loaded(m_config, &TXMLData::LoadTaobaoCats);
+    const auto shop = Loaded(m_config, &TXMLData::LoadTaobaoShop);
+    const auto link = Loaded(m_config, &TXMLData::LoadTaobaokeShop);
+    const auto listurl = Loaded(m_config, &TXMLData::LoadTaobaokeListurl);
+
+    const struct
+    {
+        const char *what;
+        const std::string &loaded;
+        std::string expected;
+    } values[] = {
+            {"item.conditions.method", item.conditions.method, "taobao.taobaoke.items.get"},
+            {"item.name.gateway_url", item.name.gateway_url, gateway},
+            {"item.name.start_commissionNum", item.name.start_commissionNum, "start_commissionNum"},
+            {"item.name.is_guarantee", item.name.is_guarantee, "is_guarantee"},
+            {"item.info.commission_volume", item.info.commission_volume, "commission_volume"},
+            {"item.xml.total_results", item.xml.total_results, "total_results"},
+            {"users.conditions.method", users.conditions.method, "taobao.users.get"},
+            {"users.name.gateway_url", users.name.gateway_url, gateway},
+            {"users.info.buyer_credit.level", users.info.buyer_credit.level, "level"},
+            {"users.info.buyer_credit.total_num", users.info.buyer_credit.total_num, "total_num"},
+            {"users.xml.seller_credit", users.xml.seller_credit, "seller_credit"},
+            {"cats.conditions.method", cats.conditions.method, "taobao.itemcats.get"},
+            {"cats.name.gateway_url", cats.name.gateway_url, gateway},
+            {"cats.name.parent_cid", cats.name.parent_cid, "parent_cid"},
+            {"cats.xml.item_cats", cats.xml.item_cats, "item_cats"},
+            {"shop.conditions.method", shop.conditions.method, "taobao.shop.get"},
+            {"shop.name.gateway_url", shop.name.gateway_url, gateway},
+            {"shop.info.sid", shop.info.sid, "sid"},
+            {"shop.info.desc", shop.info.desc, ""},
+            {"shop.xml.shop", shop.xml.shop, "shop"},
+            {"link.conditions.method", link.conditions.method, "taobao.taobaoke.shops.convert"},
+            {"link.name.gateway_url", link.name.gateway_url, gateway},
+            {"link.name.sids", link.name.sids, "sids"},
+            {"link.xml.taobaoke_shops", link.xml.taobaoke_shops, "taobaoke_shops"},
+            {"listurl.conditions.method", listurl.conditions.method, "taobao.taobaoke.listurl.get"},
+            {"listurl.name.gateway_url", listurl.name.gateway_url, gateway},
+            {"listurl.name.q", listurl.name.q, "q"},
+            {"listurl.info.keyword_click_url", listurl.info.keyword_click_url, "keyword_click_url"},
+            {"listurl.xml.taobaoke_item", listurl.xml.taobaoke_item, "taobaoke_item"},
+    };
+
+    for (const auto &value : values) {
+        EXPECT_EQ(value.loaded, value.expected) << value.what;
+    }
 }
 
 TEST_F(ClientRoundTripTest, TopLevelCategoriesAndALargeSubCategoryList)

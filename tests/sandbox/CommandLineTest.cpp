@@ -18,6 +18,9 @@ TEST(CommandLineTest, ReadsOptionsAndFaultFlags)
                                                "--answer-size",
                                                "taobao.taobaoke.items.get=52428800",
                                                "--config-partial",
+                                               "--latency-ms",
+                                               "20",
+                                               "--every-answer-latency-ms=250",
                                                "--quiet"});
     const SandboxOptions &o = line.options;
     EXPECT_FALSE(line.help);
@@ -31,6 +34,8 @@ TEST(CommandLineTest, ReadsOptionsAndFaultFlags)
     EXPECT_EQ(o.faults.http500.size(), 6u);
     EXPECT_EQ(o.faults.answerSize.at("taobao.taobaoke.items.get"), 52428800u);
     EXPECT_EQ(o.faults.config, SandboxFaults::Config::Partial);
+    EXPECT_EQ(o.faults.addedLatency, std::chrono::milliseconds(20));
+    EXPECT_EQ(o.faults.everyAnswerLatency, std::chrono::milliseconds(250));
 }
 
 TEST(CommandLineTest, RefusesWhatItCannotRead)
@@ -42,12 +47,37 @@ TEST(CommandLineTest, RefusesWhatItCannotRead)
             {"--http500", "taobao.users.delete"},
             {"--delay", "taobao.users.get"},
             {"--latency-ms", "-5"},
+            {"--every-answer-latency-ms", "soon"},
+            {"--every-answer-latency-ms", "86400001"},
+            {"--error", "all=2147483648"},
+            {"--quiet=yes"},
             {"--frobnicate"},
     };
     for (const auto &args : bad) {
         EXPECT_THROW(ParseCommandLine(args), std::invalid_argument) << args.front();
     }
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+    EXPECT_TRUE(ParseCommandLine({"-h"}).help);
+}
+
+TEST(CommandLineTest, TheUsageListsEveryFlagWithItsValue)
+{
+    const std::string_view usage = UsageText();
+    for (const char *line : {"\n  --port N ",
+                             "\n  --config-file FILE ",
+                             "\n  --latency-ms N ",
+                             "\n  --every-answer-latency-ms N ",
+                             "\n  --hostile-sellers ",
+                             "\n  --quiet ",
+                             "\n  --delay METHOD=MS ",
+                             "\n  --http500 METHOD ",
+                             "\n  --answer-size METHOD=BYTES ",
+                             "\n  --config-partial "}) {
+        EXPECT_NE(usage.find(line), std::string_view::npos) << line;
+    }
+    EXPECT_LT(usage.find("Options:"), usage.find("--port"));
+    EXPECT_LT(usage.find("Faults"), usage.find("--delay"));
+    EXPECT_LT(usage.find("--quiet"), usage.find("Faults"));
 }
 
 } // namespace

@@ -1,11 +1,15 @@
 #include "clients/XmlDocument.h"
 #include "config/XMLData.h"
+#include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/sandbox/SandboxTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -134,7 +138,45 @@ TEST_F(FaultModesTest, AddedLatencyHoldsBackEveryMethod)
     cats.Http().SetReadTimeout(kShortWait);
     const ATaobaoCatsInfo *rows = nullptr;
     EXPECT_EQ(cats.Query(records.catsConditions, {}, records.catsName, {}, rows), 0);
-    EXPECT_EQ(RawGet(m_sandbox, "/newrank/b_red_1.gif").status, 200) << "images are not held back";
+    for (const std::string &path :
+         std::vector<std::string>{"/newrank/b_red_1.gif", "/", "/" + m_sandbox.ConfigPath()}) {
+        EXPECT_EQ(RawGet(m_sandbox, path).status, 200) << path << " is not held back";
+    }
+}
+
+// Every kind of answer waits; only a request held by the wait is answered 503 when the sandbox
+// stops, so the statuses show which were held without measuring time.
+TEST(EveryAnswerLatencyTest, HoldsBackEveryKindOfAnswerUntilTheSandboxStops)
+{
+    SandboxOptions options = QuietOptions();
+    options.faults.everyAnswerLatency = std::chrono::minutes(10);
+    auto sandbox = std::make_unique<SandboxServer>(options);
+    auto users = BaseParams(kUsers);
+    users.insert({{"nicks", "a,"}, {"fields", "nick"}});
+    const std::string iid = std::to_string(Catalogue().Items().front().iid);
+    const std::vector<std::string> paths{SignedPath(*sandbox, users),
+                                         "/" + sandbox->ConfigPath(),
+                                         "/newrank/b_red_1.gif",
+                                         "/pic/" + iid + ".jpg_160x160.jpg",
+                                         "/item?id=" + iid,
+                                         "/"};
+    std::vector<std::future<RawAnswer>> answers;
+    for (const std::string &path : paths) {
+        answers.push_back(std::async(
+                std::launch::async, [&sandbox = *sandbox, path] { return RawGet(sandbox, path); }));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (sandbox->Requests().size() < paths.size()
+           && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(sandbox->Requests().size(), paths.size());
+    sandbox.reset();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        const RawAnswer answer = answers[i].get();
+        EXPECT_TRUE(answer.received) << paths[i];
+        EXPECT_EQ(answer.status, 503) << paths[i];
+    }
 }
 
 TEST_F(FaultModesTest, Http500AnswersStatus500)

@@ -1,4 +1,5 @@
 #include "clients/HttpClient.h"
+#include "sandbox/ItemPicture.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/sandbox/SandboxTestSupport.h"
 
@@ -79,6 +80,18 @@ TEST_F(ImagesAndPagesTest, EveryItemHasA160PixelJpegAtItsPictureAddress)
     }
     EXPECT_EQ(RawGet(m_sandbox, "/pic/12345.jpg_160x160.jpg").status, 404);
     EXPECT_EQ(RawGet(m_sandbox, "/newrank/b_red_6.gif").status, 404);
+}
+
+// The Noto CJK font comes with the project's packages, so the label is always drawn.
+TEST(ItemPictureTest, CarriesItsKindAcrossThePattern)
+{
+    const long long id = 2000000123;
+    const std::string plain = DrawItemJpeg(id);
+    EXPECT_EQ(DrawItemJpeg(id), plain) << "the same id looks the same";
+    const std::string labelled = DrawItemJpeg(id, "连衣裙");
+    EXPECT_NE(labelled, plain);
+    EXPECT_EQ(DecodedSize(labelled, &gdImageCreateFromJpegPtr).width, 160);
+    EXPECT_NE(DrawItemJpeg(id, "智能手机"), labelled);
 }
 
 TEST_F(ImagesAndPagesTest, TheHomePageAndUnknownPaths)

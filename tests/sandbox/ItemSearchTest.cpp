@@ -43,6 +43,11 @@ protected:
         return s_catalogue->SellerOf(ItemOf(row));
     }
 
+    static long long Total(const std::vector<TaobaokeItemInfo> &rows)
+    {
+        return rows.empty() ? 0 : std::stoll(rows.front().total_results);
+    }
+
     static long long Cents(const std::string &price)
     {
         const auto dot = price.find('.');
@@ -352,5 +357,164 @@ INSTANTIATE_TEST_SUITE_P(Keys,
                          [](const testing::TestParamInfo<SortCase> &caseInfo) {
                              return std::string(caseInfo.param.key);
                          });
+
+struct CommonWord
+{
+    long long cid;
+    const char *word;
+};
+
+// For every top-level category, a word that a shopper looking for its goods would type.
+const CommonWord kCommonWords[] = {
+        {14, "单反相机"},       // 数码相机/摄像机/摄影器材
+        {50008090, "移动电源"}, // 3C数码配件市场
+        {50012164, "移动硬盘"}, // 闪存卡/U盘/移动存储
+        {50007218, "硒鼓"},     // 办公设备/文具/耗材
+        {21, "保鲜"},           // 居家日用/厨房餐饮/卫浴洗浴
+        {50008163, "四件套"},   // 家纺/床品/地毯/布艺
+        {2128, "十字绣"},       // 时尚家饰/工艺品/十字绣
+        {35, "奶粉"},           // 奶粉/辅食/营养品
+        {50014812, "纸尿裤"},   // 尿片/洗护/喂哺等用品
+        {50005998, "婴儿推车"}, // 益智玩具/早教/童车床/出行
+        {50008165, "孕妇"},     // 童装/童鞋/孕妇装
+        {50002766, "铁观音"},   // 食品/茶叶/零食/特产
+        {50012472, "蛋白粉"},   // 保健食品
+        {1201, "录音笔"},       // MP3/MP4/iPod/录音笔
+        {1512, "智能手机"},     // 手机
+        {50012081, "双卡双待"}, // 国货精品手机
+        {50002768, "剃须刀"},   // 个人护理/保健/按摩器材
+        {11, "显卡"},           // 电脑硬件/台式整机/网络设备
+        {1101, "上网本"},       // 笔记本电脑
+        {50010728, "瑜伽"},     // 运动/瑜伽/健身/球迷用品
+        {50013886, "帐篷"},     // 户外/登山/野营/旅行用品
+        {50011699, "运动套装"}, // 运动服/运动包/颈环配件
+        {50010388, "跑步鞋"},   // 运动鞋
+        {20, "游戏手柄"},       // 电玩/配件/游戏/攻略
+        {25, "毛绒玩具"},       // 玩具/模型/娃娃/人偶
+        {23, "纪念币"},         // 古董/邮币/字画/收藏
+        {50008164, "茶几"},     // 家具/家具定制/宜家代购
+        {50007216, "多肉"},     // 鲜花速递/蛋糕配送/园艺花艺
+        {26, "汽车"},           // 汽车/配件/改装/摩托/自行车
+        {27, "吸顶灯"},         // 装潢/灯具/五金/安防/卫浴
+        {50005700, "机械表"},   // 品牌手表/流行手表
+        {50010788, "睫毛膏"},   // 彩妆/香水/美发/工具
+        {50011740, "皮鞋"},     // 流行男鞋
+        {16, "连衣裙"},         // 女装/女士精品
+        {34, "吉他"},           // 音乐/影视/明星/乐器
+        {50006843, "高跟鞋"},   // 女鞋
+        {30, "夹克"},           // 男装
+        {1625, "文胸"},         // 女士内衣/男士内衣/家居服
+        {50010404, "领带"},     // 服饰配件/皮带/帽子/围巾
+        {50011397, "钻戒"},     // 珠宝/钻石/翡翠/黄金
+        {28, "太阳镜"},         // ZIPPO/瑞士军刀/眼镜
+        {33, "小说"},           // 书籍/杂志/报纸
+        {29, "狗粮"},           // 宠物/宠物食品及用品
+        {2813, "避孕套"},       // 成人用品/避孕用品/情趣内衣
+        {50011150, "闲置"},     // 其它
+        {50011949, "出境游"},   // 旅游度假/打折机票/特惠酒店
+        {50011972, "液晶电视"}, // 影音电器
+        {1801, "面膜"},         // 美容护肤/美体/精油
+        {50006842, "钱包"},     // 箱包皮具/热销女包/男包
+        {50012082, "电饭煲"},   // 厨房电器
+        {50012100, "加湿器"},   // 生活电器
+        {50008075, "电影票"},   // 演出/旅游/吃喝玩乐折扣券
+        {50013864, "耳钉"},     // 饰品/流行首饰/时尚饰品新
+        {50014811, "杀毒软件"}, // 网店/网络服务/个性定制/软件
+        {40, "QQ会员"},         // 腾讯QQ专区
+        {50008907, "代练"},     // 网游装备/游戏币/帐号/代练
+        {50003316, "手机号码"}, // IP卡/网络电话/手机号码
+        {99, "点卡"},           // 网络游戏点卡
+        {50004958, "话费"},     // 移动/联通/小灵通充值中心
+        {50018004, "世博"},     // 世博会特许商品
+};
+
+// Every match of the word, on any page, is in the category: the search over all categories finds
+// as many as the search within it.
+TEST_F(ItemSearchTest, ACommonWordOfEveryCategoryFindsItemsOfThatCategoryOnly)
+{
+    for (const CommonWord &common : kCommonWords) {
+        SCOPED_TRACE(common.word);
+        TaobaokeItemConditions conditions;
+        conditions.keyword = common.word;
+        conditions.cid = "0";
+        const auto everywhere = Page(conditions);
+        ASSERT_FALSE(everywhere.empty());
+        for (const auto &row : everywhere) {
+            EXPECT_EQ(ItemOf(row).topCid, common.cid) << row.title;
+        }
+        conditions.cid = std::to_string(common.cid);
+        EXPECT_EQ(Total(Page(conditions)), Total(everywhere));
+    }
+}
+
+TEST_F(ItemSearchTest, TheSubCategoriesOfACategoryCarryDistinctNames)
+{
+    ClientRecords records = RecordsFor(*s_sandbox);
+    std::size_t withChildren = 0;
+    for (const Category *top : s_catalogue->TopLevel()) {
+        if (top->children.empty()) {
+            continue;
+        }
+        SCOPED_TRACE(top->name);
+        ++withChildren;
+        records.catsConditions.parent_cid = std::to_string(top->cid);
+        TTaobaoCats client;
+        const ATaobaoCatsInfo *rows = nullptr;
+        ASSERT_EQ(client.Query(records.catsConditions, {}, records.catsName, {}, rows), 1);
+        std::set<std::string> names;
+        std::size_t count = 0;
+        for (const TaobaoCatsInfo &row : *rows) {
+            if (!row.cid.empty()) {
+                ++count;
+                names.insert(row.name);
+                EXPECT_FALSE(row.name.empty());
+            }
+        }
+        EXPECT_GE(count, 3u);
+        EXPECT_EQ(names.size(), count);
+    }
+    EXPECT_EQ(withChildren, 54u) << "six top-level categories have no sub-categories";
+}
+
+struct PriceCase
+{
+    long long topCid;
+    const char *kind; // a sub-category's name, or empty for the whole category
+    long long lowestYuan;
+    long long highestYuan;
+};
+
+// Prices a shopper would believe: bounds well outside which no item of the kind is sold.
+const PriceCase kPriceCases[] = {
+        {1512, "", 100, 10000},            // 手机
+        {1101, "", 1000, 20000},           // 笔记本电脑
+        {21, "抽纸", 1, 100},              // 居家日用: tissues
+        {50007218, "中性笔", 1, 50},       // 办公: ball pens
+        {50007218, "投影仪", 1000, 15000}, // 办公: projectors
+        {50011397, "钻戒", 1000, 50000},   // 珠宝: diamond rings
+        {50002766, "方便面", 1, 60},       // 食品: instant noodles
+};
+
+TEST_F(ItemSearchTest, PricesSuitTheKindOfItem)
+{
+    for (const PriceCase &c : kPriceCases) {
+        SCOPED_TRACE(std::to_string(c.topCid) + " " + c.kind);
+        long long cid = c.topCid;
+        for (const Category *child : s_catalogue->ChildrenOf(c.topCid)) {
+            cid = child->name == c.kind ? child->cid : cid;
+        }
+        ASSERT_TRUE(*c.kind == '\0' || cid != c.topCid) << "no such sub-category";
+        TaobaokeItemConditions conditions;
+        conditions.cid = std::to_string(cid);
+        conditions.sort = "price_asc";
+        const auto cheapest = Page(conditions);
+        conditions.sort = "price_desc";
+        const auto dearest = Page(conditions);
+        ASSERT_FALSE(cheapest.empty());
+        ASSERT_FALSE(dearest.empty());
+        EXPECT_GE(Cents(cheapest.front().price), c.lowestYuan * 100);
+        EXPECT_LE(Cents(dearest.front().price), c.highestYuan * 100);
+    }
+}
 
 } // namespace
