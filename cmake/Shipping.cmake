@@ -38,11 +38,10 @@ if(VELMORA_BUILD_WINDOW)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 endif()
 
-# The shipped programs' shared data, under ${VELMORA_INSTALL_DATADIR}. The publisher's
-# configuration template takes its place here once it is in the repository:
-#   install(FILES ${PROJECT_SOURCE_DIR}/data/publisher/config-template.xml
-#           DESTINATION ${VELMORA_INSTALL_DATADIR})
-# (and share/velmora/config-template.xml joins the expected files of tests/install/).
+# The shipped programs' shared data, under ${VELMORA_INSTALL_DATADIR}: the configuration document
+# a publisher starts from.
+install(FILES ${PROJECT_SOURCE_DIR}/data/publisher/config-template.xml
+        DESTINATION ${VELMORA_INSTALL_DATADIR})
 
 # The Debian package (scripts/package.sh). A publisher ships its own branded build by setting
 # these with its deployment values.
