@@ -94,6 +94,7 @@ private:
     void Dispatch(void (TForm1::*handler)(Parameters...), Arguments &&...arguments);
     bool LetNavigationGoOn(const QUrl &url);
     QComboBox *NewCreditList(const char *name, const QRect &geometry);
+    QSpinBox *NewPriceBox(const char *name, const QRect &geometry);
 
     UrlOpener m_opener;
     QGroupBox *m_groupBox1 = nullptr;
