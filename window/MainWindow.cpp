@@ -14,7 +14,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -79,9 +78,13 @@ void AddLabel(QWidget *parent, const char *text, QPoint position)
 
 } // namespace
 
-MainWindow::MainWindow(Deployment deployment, UrlOpener opener, QWidget *parent)
+MainWindow::MainWindow(Deployment deployment,
+                       UrlOpener opener,
+                       WarningPresenter warnings,
+                       QWidget *parent)
     : QWidget(parent)
     , m_opener(std::move(opener))
+    , m_warnings(std::move(warnings))
 {
     BuildWindow(deployment);
     m_form = std::make_unique<TForm1>(*this, std::move(deployment));
@@ -362,8 +365,7 @@ void MainWindow::ShowWarning(const std::string &text, const std::string &caption
     if (m_closed) {
         return;
     }
-    QMessageBox box(QMessageBox::Warning, Text(caption), Text(text), QMessageBox::Ok, this);
-    box.exec();
+    m_warnings.Show(this, Text(text), Text(caption));
 }
 
 void MainWindow::PostToMainThread(std::function<void()> task)
