@@ -285,7 +285,7 @@ void MainWindowTest::keysInTheBrowserAreDroppedWhileLeftClicksFollowLinks()
     SaveScreenshot(m_ui->Window(), "browser-input");
 }
 
-void MainWindowTest::tabVisitsTheControlsInTheirDesignedOrder()
+void MainWindowTest::tabVisitsTheControlsInTheirDesignedOrderAndLeavesTheBrowser()
 {
     // The page is shown, so the engine has made the inner widget that takes the browser's focus.
     ShowFirstPage();
@@ -313,7 +313,37 @@ void MainWindowTest::tabVisitsTheControlsInTheirDesignedOrder()
         widget = widget->nextInFocusChain();
     } while (widget != first && stops.size() <= kTabOrder.size());
     QCOMPARE(stops, kTabOrder);
-}
+
+    // The keys themselves: into the browser and out again, both ways, and out of the page after
+    // a click in it. The page never sees them.
+    m_ui->Window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_ui->Window()));
+    QWidget *browser = m_ui->Browser();
+    auto *keywordLink = m_ui->Control<QWidget>("Button2");
+    auto *tree = m_ui->Control<QWidget>("TreeView1");
+    const auto inBrowser = [browser] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && browser->isAncestorOf(focus);
+    };
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    keywordLink->setFocus();
+    QVERIFY(WaitUntil([&] { return QApplication::focusWidget() == keywordLink; }));
+    press(Qt::Key_Tab);
+    QVERIFY(WaitUntil([&] { return inBrowser(); }));
+    press(Qt::Key_Tab);
+    QVERIFY(WaitUntil([&] { return QApplication::focusWidget() == tree; }));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(WaitUntil([&] { return inBrowser(); }));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(WaitUntil([&] { return QApplication::focusWidget() == keywordLink; }));
+
+    QTest::mouseClick(browser->focusProxy(), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(WaitUntil([&] { return inBrowser(); }));
+    press(Qt::Key_Tab);
+    QVERIFY(WaitUntil([&] { return QApplication::focusWidget() == tree; }));
+    QVERIFY(m_ui->Opened().isEmpty());}
 
 void MainWindowTest::categoriesLoadOnceAndThePagerPagesBothWays()
 {

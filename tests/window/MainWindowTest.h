@@ -31,7 +31,7 @@ private slots:
     void sellerLinksOpenTheShopsAffiliateLink_data();
     void sellerLinksOpenTheShopsAffiliateLink();
     void keysInTheBrowserAreDroppedWhileLeftClicksFollowLinks();
-    void tabVisitsTheControlsInTheirDesignedOrder();
+    void tabVisitsTheControlsInTheirDesignedOrderAndLeavesTheBrowser();
     void categoriesLoadOnceAndThePagerPagesBothWays();
     void enterSearchesWithTheCriteriaShownWhileTheControlsAreDisabled();
 
