@@ -25,12 +25,6 @@
 
 namespace {
 
-// Remote pictures load into a document from memory only under an http base address.
-QUrl PageBaseUrl()
-{
-    return QUrl(QStringLiteral("http://localhost/"));
-}
-
 QString Text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
@@ -532,12 +526,12 @@ std::int64_t MainWindow::NodeId(TreeNode node) const
 
 void MainWindow::NavigateBlank()
 {
-    m_webBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
+    m_page->ShowBlank();
 }
 
 void MainWindow::ShowPage(const std::string &html)
 {
-    m_webBrowser1->setHtml(Text(html), PageBaseUrl());
+    m_page->ShowHtml(QByteArray::fromStdString(html));
 }
 
 void MainWindow::OpenInSystemBrowser(const std::string &url)

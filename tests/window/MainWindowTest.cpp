@@ -2,6 +2,7 @@
 
 #include "WebTestSupport.h"
 #include "WindowUnderTest.h"
+#include "controller/ResultsPage.h"
 #include "sandbox/SandboxServer.h"
 #include "window/ApplicationLook.h"
 #include "window/BadgeImages.h"
@@ -13,6 +14,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrlQuery>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -34,6 +36,13 @@ const QString kPagerBelowItems = QStringLiteral(
         "a[href=\"http://next/\"]');"
         " return links.length == 2 && Array.from(links).every(a => a.getClientRects().length == 1"
         " && a.getBoundingClientRect().top >= bottom); })()");
+// Each block's picture address, item link, seller nick and badge address.
+const QString kBlockValues = QStringLiteral(
+        "Array.from(document.querySelectorAll('.mydiv')).map(b => {"
+        " const links = b.querySelectorAll('a'); const images = b.querySelectorAll('img');"
+        " return [images[0].getAttribute('src'), links[0].getAttribute('href'),"
+        " links[2].textContent, images[images.length - 1].getAttribute('src')]; })");
+
 const QStringList kTabOrder = {"Edit1",
                                "ComboBoxEx1",
                                "ComboBoxEx2",
@@ -343,7 +352,8 @@ void MainWindowTest::tabVisitsTheControlsInTheirDesignedOrderAndLeavesTheBrowser
     QVERIFY(WaitUntil([&] { return inBrowser(); }));
     press(Qt::Key_Tab);
     QVERIFY(WaitUntil([&] { return QApplication::focusWidget() == tree; }));
-    QVERIFY(m_ui->Opened().isEmpty());}
+    QVERIFY(m_ui->Opened().isEmpty());
+}
 
 void MainWindowTest::categoriesLoadOnceAndThePagerPagesBothWays()
 {
@@ -374,6 +384,66 @@ void MainWindowTest::categoriesLoadOnceAndThePagerPagesBothWays()
     QCOMPARE(RunScript(page, kFirstTitle).toString(), firstPageTitle);
     m_firstPageShown = true;
     QVERIFY(m_ui->Opened().isEmpty());
+}
+
+void MainWindowTest::aPageOverThreeMegabytesShowsWithItsPicturesAndWorkingLinks()
+{
+    ShowFirstPage();
+    QWebEnginePage *page = m_ui->Browser()->page();
+    const QVariantList blocks = RunScript(page, kBlockValues).toList();
+    QCOMPARE(blocks.size(), 40);
+
+    // The sandbox's items with long item links (each over 30 KB, Chinese text in them) and
+    // titles full of markup characters: the page is made as the window's logic makes it.
+    const QString suffix = QStringLiteral("_160x160.jpg");
+    PInfo rows;
+    QStringList notes;
+    for (int i = 0; i < blocks.size(); ++i) {
+        const QStringList values = blocks[i].toStringList();
+        QString picture = values[0];
+        picture.chop(suffix.size());
+        notes << QString::number(i) + QString("长链接").repeated(5000);
+        QUrl link(values[1]);
+        QUrlQuery query(link);
+        query.addQueryItem(QStringLiteral("note"), notes.last());
+        link.setQuery(query);
+        rows.push_back(Info{picture.toStdString(),
+                            "99.00",
+                            QStringLiteral("标题 %1 \"引号\" & <b>'x'</b>").arg(i).toStdString(),
+                            link.toString().toStdString(),
+                            values[2].toStdString(),
+                            "杭州",
+                            values[3].toStdString()});
+    }
+    const std::string html = BuildResultsPage(rows);
+    QVERIFY(html.size() > 3 * 1024 * 1024);
+
+    MarkCurrentDocument();
+    m_ui->Window()->ShowPage(html);
+    m_firstPageShown = false;
+    WaitForNewDocumentWithItems(40);
+    QVERIFY(WaitForScriptValue(page, kPicturesLoaded, true));
+    QCOMPARE(RunScript(page, "document.URL").toString(), QString("http://localhost/"));
+    QCOMPARE(RunScript(page, kPagerBelowItems), QVariant(true));
+    for (int i : {0, 39}) {
+        const QString block = QStringLiteral("document.querySelectorAll('.mydiv')[%1]").arg(i);
+        QCOMPARE(RunScript(page, block + ".querySelector('a[title]').title").toString(),
+                 QString::fromStdString(rows[i].title));
+        const QUrl href(RunScript(page, block + ".querySelector('a').href").toString());
+        QCOMPARE(QUrlQuery(href).queryItemValue("note", QUrl::FullyDecoded), notes[i]);
+    }
+    SaveScreenshot(m_ui->Window(), "large-page");
+
+    // An item link, a seller link and a page link, as on any page.
+    ClickInBrowser("document.querySelectorAll('.mydiv')[1].querySelector('a[title]')");
+    QVERIFY(WaitUntil([&] { return m_ui->Opened().size() == 1; }));
+    QCOMPARE(QUrlQuery(m_ui->Opened().first()).queryItemValue("note", QUrl::FullyDecoded),
+             notes[1]);
+    m_sandbox->ClearRequests();
+    ClickInBrowser(LinkWithText(QString::fromStdString(rows[0].nick)));
+    QVERIFY(WaitUntil([&] { return m_ui->Opened().size() == 2; }));
+    QCOMPARE(RequestsFor("taobao.shop.get"), 1);
+    ClickPagerAndWaitForPage("下一页", 2);
 }
 
 void MainWindowTest::enterSearchesWithTheCriteriaShownWhileTheControlsAreDisabled()

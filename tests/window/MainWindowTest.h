@@ -33,6 +33,7 @@ private slots:
     void keysInTheBrowserAreDroppedWhileLeftClicksFollowLinks();
     void tabVisitsTheControlsInTheirDesignedOrderAndLeavesTheBrowser();
     void categoriesLoadOnceAndThePagerPagesBothWays();
+    void aPageOverThreeMegabytesShowsWithItsPicturesAndWorkingLinks();
     void enterSearchesWithTheCriteriaShownWhileTheControlsAreDisabled();
 
 private:

@@ -2,6 +2,7 @@
 
 #include "WebTestSupport.h"
 #include "window/BrowserInputFilter.h"
+#include "window/MemoryDocumentLoader.h"
 #include "window/ResultsBrowserPage.h"
 
 #include <QApplication>
@@ -31,9 +32,37 @@ protected:
 
 namespace {
 
-const QUrl kBaseUrl(QStringLiteral("http://localhost/"));
 const QString kScrolled = QStringLiteral("window.scrollY > 0");
 const QString kMarkerShown = QStringLiteral("document.getElementById('marker') !== null");
+
+// A results-like page: a raw text element whose text the parser keeps exactly as written, and
+// the centred division with the pager's division that our style rule moves below the items. The
+// padding goes into a comment, which costs the engine no layout.
+QByteArray PageAround(const QByteArray &rawText, const QByteArray &padding = {})
+{
+    return "<style>p { margin: 2px; }</style> <body bgcolor=\"#FaFFF5\" leftMargin=0 "
+           "topMargin=10><div align=\"center\"><p id=marker>results</p><!--"
+            + padding + "--><script type=\"text/plain\" id=\"raw\">" + rawText
+            + "</script><DIV align=\"center\" id=\"pager\"><a href=\"http://next/\">next</a></DIV>"
+              "</div></body>";
+}
+
+// Characters that an escaping or decoding fault would change: quotes, backslashes, line and
+// paragraph separators, template syntax, markup and entities (kept as written in raw text),
+// a character outside the basic plane, and carriage returns (which the parser turns into line
+// feeds).
+const QByteArray kTrickyText = "' \" \\ \\' \xE2\x80\xA8 \xE2\x80\xA9 `${x}` </div> &amp; "
+                               "\xF0\x9F\x98\x80 \r\n end";
+const QString kTrickyTextShown = QString::fromUtf8("' \" \\ \\' \u2028 \u2029 `${x}` </div> "
+                                                   "&amp; \U0001F600 \n end");
+
+// The most padding (unreserved characters) that leaves the page short enough to go as a data
+// address.
+qsizetype LargestPaddingAsDataAddress(const QByteArray &rawText)
+{
+    return MemoryDocumentLoader::kMaxDataAddress
+            - MemoryDocumentLoader::DataAddressLength(PageAround(rawText));
+}
 
 } // namespace
 
@@ -74,7 +103,7 @@ void ResultsBrowserPageTest::Show(const QByteArray &html)
 {
     // The page has a document to mark once it has shown one.
     QVERIFY(m_page->url().isEmpty() || MarkDocument(m_page));
-    m_page->setContent(html, "text/html;charset=UTF-8", kBaseUrl);
+    m_page->ShowHtml(html);
     QVERIFY(WaitForNewDocument(m_page, kMarkerShown, true));
     QVERIFY(WaitForFirstPaint(m_page));
     m_page->asked.clear();
@@ -122,7 +151,7 @@ void ResultsBrowserPageTest::clickedLinksAreDecidedAndNeverNavigateThePage()
     Show(("<body><p id=marker>results</p>" + link + "</body>").toUtf8());
     QVERIFY(m_decided.isEmpty()); // the page's own document went through unasked
     const QUrl shown = m_page->url();
-    QCOMPARE(shown, kBaseUrl);
+    QCOMPARE(shown, ResultsBrowserPage::BaseUrl());
 
     ClickElement("document.querySelector('a')");
     // The page hands an address on in the same step in which it is decided.
@@ -139,11 +168,9 @@ void ResultsBrowserPageTest::clickedLinksAreDecidedAndNeverNavigateThePage()
 void ResultsBrowserPageTest::pageMadeNavigationsAreRefusedUnasked()
 {
     QVERIFY(MarkDocument(m_page));
-    m_page->setContent(
+    m_page->ShowHtml(
             R"(<head><meta http-equiv="refresh" content="0; url=http://next/"></head>)"
-            R"(<body><p id=marker>results</p><iframe src="http://back/"></iframe></body>)",
-            "text/html;charset=UTF-8",
-            kBaseUrl);
+            R"(<body><p id=marker>results</p><iframe src="http://back/"></iframe></body>)");
     // Both attempts reach the page, which refuses them.
     QVERIFY(WaitUntil([&] {
         return m_page->asked.contains("http://next/") && m_page->asked.contains("http://back/");
@@ -151,7 +178,7 @@ void ResultsBrowserPageTest::pageMadeNavigationsAreRefusedUnasked()
     QVERIFY2(m_decided.isEmpty(), qPrintable(m_decided.join(' ')));
     QVERIFY(m_opened.isEmpty());
     QVERIFY(WaitForNewDocument(m_page, kMarkerShown, true));
-    QCOMPARE(m_page->url(), kBaseUrl);
+    QCOMPARE(m_page->url(), ResultsBrowserPage::BaseUrl());
 }
 
 void ResultsBrowserPageTest::keysAndRightClicksAreDroppedWhileLeftClicksAndTheWheelPass()
@@ -210,4 +237,59 @@ void ResultsBrowserPageTest::keysAndRightClicksAreDroppedWhileLeftClicksAndTheWh
     QApplication::sendEvent(m_view->focusProxy(), &wheel);
     QVERIFY(WaitForScriptValue(m_page, kScrolled, true));
     qApp->removeEventFilter(&filter);
+}
+
+void ResultsBrowserPageTest::pagesOfAnySizeArriveWholeUnderTheBaseAddress_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("rawText");
+
+    QTest::newRow("small") << PageAround(kTrickyText) << kTrickyTextShown;
+    // Bytes that are no UTF-8 become replacement characters, as the engine decodes any page.
+    QTest::newRow("not UTF-8") << PageAround("a\xFF"
+                                             "b\xE5\xBC"
+                                             "c")
+                               << QString::fromUtf8("a\uFFFDb\uFFFDc");
+    const qsizetype padding = LargestPaddingAsDataAddress(kTrickyText);
+    QVERIFY(MemoryDocumentLoader::DataAddressLength(
+                    PageAround(kTrickyText, QByteArray(padding + 1, 'a')))
+            == MemoryDocumentLoader::kMaxDataAddress + 1);
+    QTest::newRow("largest as a data address")
+            << PageAround(kTrickyText, QByteArray(padding, 'a')) << kTrickyTextShown;
+    QTest::newRow("one byte more")
+            << PageAround(kTrickyText, QByteArray(padding + 1, 'a')) << kTrickyTextShown;
+
+    // Over 3 MiB of three-byte characters, the first starting at a multiple of three bytes into
+    // the page: no multiple of a power of two past it falls between two of them, so the text is
+    // split inside a character wherever it is cut into pieces of such a size.
+    const QByteArray filler = QByteArray("\xE5\xBC\xA0").repeated(1200 * 1024);
+    const qsizetype start = PageAround("@").indexOf('@');
+    const QByteArray align((3 - start % 3) % 3, '.');
+    QTest::newRow("several pieces") << PageAround(align + filler + kTrickyText)
+                                    << QString::fromLatin1(align)
+                    + QString(u'\u5F20').repeated(1200 * 1024) + kTrickyTextShown;
+}
+
+void ResultsBrowserPageTest::pagesOfAnySizeArriveWholeUnderTheBaseAddress()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, rawText);
+
+    Show(html);
+    QCOMPARE(RunScript(m_page, "document.getElementById('raw').textContent").toString(), rawText);
+    QCOMPARE(RunScript(m_page, "document.URL").toString(),
+             ResultsBrowserPage::BaseUrl().toString());
+    QCOMPARE(m_page->url(), ResultsBrowserPage::BaseUrl());
+    // As loaded directly: no doctype, so the quirks mode, and the body's own attributes.
+    QCOMPARE(RunScript(m_page, "document.compatMode").toString(), QString("BackCompat"));
+    QCOMPARE(RunScript(m_page, "document.body.getAttribute('bgcolor')").toString(),
+             QString("#FaFFF5"));
+    QCOMPARE(RunScript(m_page, "document.querySelectorAll('p, a, script').length"), QVariant(3));
+    // Our one style rule, and nothing else of ours in the document.
+    QCOMPARE(RunScript(m_page, "getComputedStyle(document.getElementById('pager')).clear")
+                     .toString(),
+             QString("both"));
+    QCOMPARE(RunScript(m_page, "document.querySelectorAll('style').length"), QVariant(2));
+    QCOMPARE(RunScript(m_page, "document.documentElement.attributes.length"), QVariant(0));
+    QVERIFY(m_decided.isEmpty());
 }

@@ -10,7 +10,7 @@
 class QWebEngineView;
 class RecordingResultsPage;
 
-// The browser page's navigation rules and the input filter, in the
+// The browser page's navigation rules, its documents from memory and the input filter, in the
 // real engine. One view serves every case.
 class ResultsBrowserPageTest : public QObject
 {
@@ -28,6 +28,8 @@ private slots:
     void clickedLinksAreDecidedAndNeverNavigateThePage();
     void pageMadeNavigationsAreRefusedUnasked();
     void keysAndRightClicksAreDroppedWhileLeftClicksAndTheWheelPass();
+    void pagesOfAnySizeArriveWholeUnderTheBaseAddress_data();
+    void pagesOfAnySizeArriveWholeUnderTheBaseAddress();
 
 private:
     void Show(const QByteArray &html);
