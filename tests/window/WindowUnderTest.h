@@ -25,7 +25,7 @@ public:
     };
 
     // Opens and shows the window (its logic loads the configuration and starts the first
-    // search); call WaitUntilExposed before driving it.
+    // search); wait for it to be exposed before driving it.
     explicit WindowUnderTest(const Deployment &deployment);
     ~WindowUnderTest();
 
@@ -39,7 +39,7 @@ public:
     const QList<Warning> &Warnings() const { return m_warnings; }
 
     void ClearSeen();
-    // Closes and destroys the window; what it recorded stays.
+    // Destroys the window; what it recorded stays.
     void Destroy();
 
     // The control of that name (the design's names), or a fatal error.
