@@ -1,6 +1,7 @@
 #include "window/MemoryDocumentLoader.h"
 
 #include <QPointer>
+#include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
@@ -10,6 +11,10 @@ const QString kMimeType = QStringLiteral("text/html;charset=UTF-8");
 // Small enough to keep each script call light, large enough that a page of a few MiB takes
 // only a few calls.
 constexpr qsizetype kPieceBytes = 1024 * 1024;
+// The shell is looked for when a load finishes and, in case that says nothing of the shell (an
+// earlier document's load may finish after the shell was asked for), this often besides.
+constexpr int kLookForShellEveryMs = 20;
+constexpr int kShellWaitMs = 30000;
 
 // Without a doctype, as the program's pages are, so the page gets the compatibility mode that
 // it would have had if it had been loaded directly.
@@ -17,6 +22,12 @@ QByteArray Shell(quint64 transfer)
 {
     return "<html data-memory-document=\"" + QByteArray::number(transfer) + "\"></html>";
 }
+
+// Whether the page holds the shell named by %1, loaded: the page's own injected scripts have run
+// on it, and will not run again on what takes its place.
+const QString kShellScript = QStringLiteral(
+        "document.readyState === 'complete' && document.documentElement !== null"
+        " && document.documentElement.getAttribute('data-memory-document') === '%1'");
 
 // Takes one piece (base64) of the text for the shell named by transfer; pieces come in order,
 // and the first one starts the text afresh. The last one parses the whole text as a document,
@@ -55,7 +66,9 @@ MemoryDocumentLoader::MemoryDocumentLoader(QWebEnginePage *page,
     , m_baseUrl(std::move(baseUrl))
     , m_afterFill(std::move(afterFill))
 {
-    connect(m_page, &QWebEnginePage::loadFinished, this, &MemoryDocumentLoader::OnLoadFinished);
+    m_lookAgain.setInterval(kLookForShellEveryMs);
+    connect(&m_lookAgain, &QTimer::timeout, this, &MemoryDocumentLoader::LookForShell);
+    connect(m_page, &QWebEnginePage::loadFinished, this, &MemoryDocumentLoader::LookForShell);
 }
 
 qsizetype MemoryDocumentLoader::DataAddressLength(const QByteArray &html)
@@ -85,24 +98,45 @@ void MemoryDocumentLoader::Load(const QByteArray &html)
     m_pending = html;
     ++m_transfer;
     m_page->setContent(Shell(m_transfer), kMimeType, m_baseUrl);
+    m_sinceShellAsked.start();
+    m_lookAgain.start();
 }
 
 void MemoryDocumentLoader::Cancel()
 {
     m_pending.clear();
+    m_shellFound = false;
     m_nextPiece = 0;
-    ++m_attempt;
+    m_lookAgain.stop();
 }
 
-void MemoryDocumentLoader::OnLoadFinished(bool ok)
+void MemoryDocumentLoader::LookForShell()
 {
-    // Until the shell has taken the first piece, any finished load may be the shell's: an
-    // earlier document's may still come in after the shell was asked for, and then the first
-    // piece finds no shell and is sent again at the next one.
-    if (ok && !m_pending.isEmpty() && m_nextPiece == 0) {
-        ++m_attempt;
-        SendPiece();
+    if (m_pending.isEmpty() || m_shellFound) {
+        return;
     }
+    if (m_sinceShellAsked.elapsed() > kShellWaitMs) {
+        Cancel();
+        return;
+    }
+    // The answer may come from the page's destructor, after this loader has gone.
+    m_page->runJavaScript(kShellScript.arg(m_transfer),
+                          QWebEngineScript::ApplicationWorld,
+                          [loader = QPointer(this), transfer = m_transfer](const QVariant &found) {
+                              if (loader && found.toBool()) {
+                                  loader->OnShellFound(transfer);
+                              }
+                          });
+}
+
+void MemoryDocumentLoader::OnShellFound(quint64 transfer)
+{
+    if (transfer != m_transfer || m_pending.isEmpty() || m_shellFound) {
+        return;
+    }
+    m_shellFound = true;
+    m_lookAgain.stop();
+    SendPiece();
 }
 
 void MemoryDocumentLoader::SendPiece()
@@ -117,27 +151,22 @@ void MemoryDocumentLoader::SendPiece()
                              QString::number(m_nextPiece),
                              piece,
                              last ? QStringLiteral("true") : QStringLiteral("false"));
-    // The answer may come from the page's destructor, after this loader has gone.
     m_page->runJavaScript(script,
                           QWebEngineScript::ApplicationWorld,
-                          [loader = QPointer(this), attempt = m_attempt](const QVariant &answer) {
+                          [loader = QPointer(this), transfer = m_transfer](const QVariant &answer) {
                               if (loader) {
-                                  loader->OnPieceAnswered(attempt, answer);
+                                  loader->OnPieceAnswered(transfer, answer);
                               }
                           });
 }
 
-void MemoryDocumentLoader::OnPieceAnswered(quint64 attempt, const QVariant &answer)
+void MemoryDocumentLoader::OnPieceAnswered(quint64 transfer, const QVariant &answer)
 {
-    if (attempt != m_attempt) {
+    if (transfer != m_transfer || m_pending.isEmpty()) {
         return;
     }
     if (!answer.toBool()) {
-        // The first piece reached another document: the shell's own load is still to come.
-        // A later one means that the shell has gone.
-        if (m_nextPiece > 0) {
-            Cancel();
-        }
+        Cancel(); // the shell has gone
         return;
     }
     ++m_nextPiece;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class QWebEnginePage;
@@ -12,11 +14,12 @@ class QWebEnginePage;
 //
 // The engine takes a document from memory as a data address, which it refuses above 2 MiB. A text
 // whose data address fits goes that way. A longer one first loads a small shell document in the
-// same way and under the same base address, then goes into the shell from the application's own
-// script world (the page's own scripts may stay off) in pieces, one after the other, where it is
-// decoded as UTF-8 and parsed as a whole document, which takes the shell's place. The document
-// keeps the base address as its own, so its links and pictures behave as on a page loaded
-// directly. Loading another text, or calling Cancel, drops a text still on its way.
+// same way and under the same base address. Once the shell is found in the page, the text goes
+// into it from the application's own script world (the page's own scripts may stay off) in
+// pieces, one after the other, where it is decoded as UTF-8 and parsed as a whole document, which
+// takes the shell's place. The document keeps the base address as its own, so its links and
+// pictures behave as on a page loaded directly. Loading another text, or calling Cancel, drops a
+// text still on its way; so does a shell that has not appeared within half a minute.
 class MemoryDocumentLoader : public QObject
 {
     Q_OBJECT
@@ -39,15 +42,19 @@ public:
     static qsizetype DataAddressLength(const QByteArray &html);
 
 private:
-    void OnLoadFinished(bool ok);
+    void LookForShell();
+    void OnShellFound(quint64 transfer);
     void SendPiece();
-    void OnPieceAnswered(quint64 attempt, const QVariant &answer);
+    void OnPieceAnswered(quint64 transfer, const QVariant &answer);
 
     QWebEnginePage *m_page;
     QUrl m_baseUrl;
     QString m_afterFill;
     QByteArray m_pending;   // the text on its way through a shell; empty when none
-    quint64 m_transfer = 0; // names the shell of the text on its way
-    quint64 m_attempt = 0;  // answers to pieces sent before the latest change are ignored
+    quint64 m_transfer = 0; // names the shell of the text on its way; answers for others are
+                            // ignored
+    bool m_shellFound = false;
     qsizetype m_nextPiece = 0;
+    QTimer m_lookAgain;
+    QElapsedTimer m_sinceShellAsked;
 };
