@@ -1,6 +1,8 @@
 #include "window/BrowserInputFilter.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -23,6 +25,18 @@ bool IsDroppedType(const QEvent *event)
     }
 }
 
+// Tab and Shift+Tab (Backtab), without Ctrl or Alt: the keys that move the focus along the tab
+// order.
+bool IsFocusMove(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
 } // namespace
 
 BrowserInputFilter::BrowserInputFilter(QWidget *browser, QObject *parent)
@@ -33,6 +47,12 @@ BrowserInputFilter::BrowserInputFilter(QWidget *browser, QObject *parent)
 bool BrowserInputFilter::eventFilter(QObject *watched, QEvent *event)
 {
     if (IsDroppedType(event) && IsInsideBrowser(watched)) {
+        // The page would move its own focus from link to link; the window moves it on to the
+        // control before or after the browser, as it does for any control without keys of its
+        // own for Tab.
+        if (IsFocusMove(event) && m_browser->window()) {
+            QCoreApplication::sendEvent(m_browser->window(), event);
+        }
         return true;
     }
     return QObject::eventFilter(watched, event);

@@ -9,7 +9,8 @@ class QWidget;
 // the application, it drops key presses and releases, input-method events, context menus and
 // right-button presses, releases and double clicks aimed at the browser or any widget inside it
 // (the engine delivers input to an inner widget that it may replace at any time). Left clicks,
-// the wheel and shortcut overrides pass.
+// the wheel and shortcut overrides pass. Tab and Shift+Tab still move the focus out of the
+// browser along the window's tab order, so the keyboard is never trapped in the page.
 class BrowserInputFilter : public QObject
 {
     Q_OBJECT

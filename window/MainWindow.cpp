@@ -14,7 +14,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -25,12 +24,6 @@
 #include <algorithm>
 
 namespace {
-
-// Remote pictures load into a document from memory only under an http base address.
-QUrl PageBaseUrl()
-{
-    return QUrl(QStringLiteral("http://localhost/"));
-}
 
 QString Text(const char *utf8)
 {
@@ -59,6 +52,17 @@ void SetTextColour(QWidget *widget, QPalette::ColorRole role, QRgb colour)
     widget->setPalette(colours);
 }
 
+// A control of the design: made inside its parent, named and placed as designed.
+template <typename Control, typename... Arguments>
+Control *
+NewControl(QWidget *parent, const char *name, const QRect &geometry, Arguments &&...arguments)
+{
+    auto *control = new Control(std::forward<Arguments>(arguments)..., parent);
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
 void AddLabel(QWidget *parent, const char *text, QPoint position)
 {
     auto *label = new QLabel(Text(text), parent);
@@ -68,9 +72,13 @@ void AddLabel(QWidget *parent, const char *text, QPoint position)
 
 } // namespace
 
-MainWindow::MainWindow(Deployment deployment, UrlOpener opener, QWidget *parent)
+MainWindow::MainWindow(Deployment deployment,
+                       UrlOpener opener,
+                       WarningPresenter warnings,
+                       QWidget *parent)
     : QWidget(parent)
     , m_opener(std::move(opener))
+    , m_warnings(std::move(warnings))
 {
     BuildWindow(deployment);
     m_form = std::make_unique<TForm1>(*this, std::move(deployment));
@@ -105,38 +113,20 @@ void MainWindow::BuildWindow(const Deployment &deployment)
 void MainWindow::BuildSearchBox()
 {
     using namespace WindowDesign;
-    m_groupBox1 = new QGroupBox(this);
-    m_groupBox1->setObjectName("GroupBox1");
-    m_groupBox1->setGeometry(kGroupBox1);
-
-    m_edit1 = new QLineEdit(m_groupBox1);
-    m_edit1->setObjectName("Edit1");
-    m_edit1->setGeometry(kEdit1);
-
+    m_groupBox1 = NewControl<QGroupBox>(this, "GroupBox1", kGroupBox1);
+    m_edit1 = NewControl<QLineEdit>(m_groupBox1, "Edit1", kEdit1);
     m_comboBoxEx1 = NewCreditList("ComboBoxEx1", kComboBoxEx1);
     m_comboBoxEx2 = NewCreditList("ComboBoxEx2", kComboBoxEx2);
+    m_spinEdit1 = NewPriceBox("SpinEdit1", kSpinEdit1);
+    m_spinEdit2 = NewPriceBox("SpinEdit2", kSpinEdit2);
 
-    for (QSpinBox **spin : {&m_spinEdit1, &m_spinEdit2}) {
-        *spin = new QSpinBox(m_groupBox1);
-        (*spin)->setRange(0, kPriceMaximum);
-        (*spin)->setValue(0);
-    }
-    m_spinEdit1->setObjectName("SpinEdit1");
-    m_spinEdit1->setGeometry(kSpinEdit1);
-    m_spinEdit2->setObjectName("SpinEdit2");
-    m_spinEdit2->setGeometry(kSpinEdit2);
-
-    m_comboBox2 = new QComboBox(m_groupBox1);
-    m_comboBox2->setObjectName("ComboBox2");
-    m_comboBox2->setGeometry(kComboBox2);
+    m_comboBox2 = NewControl<QComboBox>(m_groupBox1, "ComboBox2", kComboBox2);
     for (const char *order : kSortOrders) {
         m_comboBox2->addItem(Text(order));
     }
     m_comboBox2->setCurrentIndex(0);
 
-    m_comboBox3 = new QComboBox(m_groupBox1);
-    m_comboBox3->setObjectName("ComboBox3");
-    m_comboBox3->setGeometry(kComboBox3);
+    m_comboBox3 = NewControl<QComboBox>(m_groupBox1, "ComboBox3", kComboBox3);
     m_comboBox3->setMaxVisibleItems(kLocationListRows);
     for (const char *location : kLocations) {
         m_comboBox3->addItem(Text(location));
@@ -145,12 +135,8 @@ void MainWindow::BuildSearchBox()
 
     QFont buttonFont(Text(kButtonFontFamily));
     buttonFont.setPixelSize(kButtonFontPixels);
-    m_button1 = new QPushButton(Text(kButton1Text), m_groupBox1);
-    m_button1->setObjectName("Button1");
-    m_button1->setGeometry(kButton1);
-    m_button2 = new QPushButton(Text(kButton2Text), m_groupBox1);
-    m_button2->setObjectName("Button2");
-    m_button2->setGeometry(kButton2);
+    m_button1 = NewControl<QPushButton>(m_groupBox1, "Button1", kButton1, Text(kButton1Text));
+    m_button2 = NewControl<QPushButton>(m_groupBox1, "Button2", kButton2, Text(kButton2Text));
     // The window shows no hints; the text stays with the button for assistive tools.
     m_button2->setAccessibleDescription(Text(kButton2Hint));
     for (QPushButton *button : {m_button1, m_button2}) {
@@ -167,9 +153,7 @@ void MainWindow::BuildSearchBox()
 
 QComboBox *MainWindow::NewCreditList(const char *name, const QRect &geometry)
 {
-    auto *list = new QComboBox(m_groupBox1);
-    list->setObjectName(name);
-    list->setGeometry(geometry);
+    auto *list = NewControl<QComboBox>(m_groupBox1, name, geometry);
     list->setIconSize(BadgeImages::kSize);
     list->setMaxVisibleItems(WindowDesign::kCreditListRows);
     for (int i = 0; i < BadgeImages::kCount; ++i) {
@@ -182,15 +166,19 @@ QComboBox *MainWindow::NewCreditList(const char *name, const QRect &geometry)
     return list;
 }
 
+QSpinBox *MainWindow::NewPriceBox(const char *name, const QRect &geometry)
+{
+    auto *box = NewControl<QSpinBox>(m_groupBox1, name, geometry);
+    box->setRange(0, WindowDesign::kPriceMaximum);
+    box->setValue(0);
+    return box;
+}
+
 void MainWindow::BuildResultsBox()
 {
-    m_groupBox3 = new QGroupBox(this);
-    m_groupBox3->setObjectName("GroupBox3");
-    m_groupBox3->setGeometry(WindowDesign::kGroupBox3);
-
-    m_webBrowser1 = new QWebEngineView(m_groupBox3);
-    m_webBrowser1->setObjectName("WebBrowser1");
-    m_webBrowser1->setGeometry(WindowDesign::kWebBrowser1);
+    m_groupBox3 = NewControl<QGroupBox>(this, "GroupBox3", WindowDesign::kGroupBox3);
+    m_webBrowser1 =
+            NewControl<QWebEngineView>(m_groupBox3, "WebBrowser1", WindowDesign::kWebBrowser1);
     m_webBrowser1->setContextMenuPolicy(Qt::NoContextMenu);
     m_webBrowser1->setAcceptDrops(false);
     // The view takes no focus of its own, and Qt leaves a widget without focus out of the tab
@@ -211,9 +199,7 @@ void MainWindow::BuildResultsBox()
 void MainWindow::BuildCategoryPane(const Deployment &deployment)
 {
     using namespace WindowDesign;
-    m_treeView1 = new QTreeWidget(this);
-    m_treeView1->setObjectName("TreeView1");
-    m_treeView1->setGeometry(kTreeView1);
+    m_treeView1 = NewControl<QTreeWidget>(this, "TreeView1", kTreeView1);
     m_treeView1->setColumnCount(1);
     m_treeView1->setHeaderHidden(true);
     m_treeView1->setIndentation(kTreeIndent);
@@ -221,9 +207,7 @@ void MainWindow::BuildCategoryPane(const Deployment &deployment)
     m_treeView1->setSelectionMode(QAbstractItemView::SingleSelection);
     SetTextColour(m_treeView1, QPalette::Text, kActiveCaptionColour);
 
-    m_edit2 = new QLineEdit(this);
-    m_edit2->setObjectName("Edit2");
-    m_edit2->setGeometry(kEdit2);
+    m_edit2 = NewControl<QLineEdit>(this, "Edit2", kEdit2);
     m_edit2->setReadOnly(true);
     SetTextColour(m_edit2, QPalette::Text, kActiveCaptionColour);
 
@@ -328,14 +312,16 @@ bool MainWindow::LetNavigationGoOn(const QUrl &url)
 
 void MainWindow::FormResize()
 {
+    using namespace WindowDesign;
     const int clientWidth = width();
     const int clientHeight = height();
-    m_treeView1->resize(m_treeView1->width(), clientHeight - 54);
+    m_treeView1->resize(m_treeView1->width(), clientHeight - kTreeView1HeightMargin);
     // The label's height follows the window as designed; its text stays at the top.
-    m_label5->resize(m_label5->width(), clientHeight - 18);
-    m_groupBox1->resize(clientWidth - 240, m_groupBox1->height());
-    m_groupBox3->resize(m_groupBox1->width(), clientHeight - 75);
-    m_webBrowser1->resize(m_groupBox3->width() - 6, m_groupBox3->height() - 10);
+    m_label5->resize(m_label5->width(), clientHeight - kLabel5HeightMargin);
+    m_groupBox1->resize(clientWidth - kGroupBox1WidthMargin, m_groupBox1->height());
+    m_groupBox3->resize(m_groupBox1->width(), clientHeight - kGroupBox3HeightMargin);
+    m_webBrowser1->resize(m_groupBox3->width() - kWebBrowser1WidthMargin,
+                          m_groupBox3->height() - kWebBrowser1HeightMargin);
 }
 
 void MainWindow::resizeEvent(QResizeEvent *event)
@@ -373,8 +359,7 @@ void MainWindow::ShowWarning(const std::string &text, const std::string &caption
     if (m_closed) {
         return;
     }
-    QMessageBox box(QMessageBox::Warning, Text(caption), Text(text), QMessageBox::Ok, this);
-    box.exec();
+    m_warnings.Show(this, Text(text), Text(caption));
 }
 
 void MainWindow::PostToMainThread(std::function<void()> task)
@@ -541,12 +526,12 @@ std::int64_t MainWindow::NodeId(TreeNode node) const
 
 void MainWindow::NavigateBlank()
 {
-    m_webBrowser1->setUrl(QUrl(QStringLiteral("about:blank")));
+    m_page->ShowBlank();
 }
 
 void MainWindow::ShowPage(const std::string &html)
 {
-    m_webBrowser1->setHtml(Text(html), PageBaseUrl());
+    m_page->ShowHtml(QByteArray::fromStdString(html));
 }
 
 void MainWindow::OpenInSystemBrowser(const std::string &url)

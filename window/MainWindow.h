@@ -3,6 +3,7 @@
 #include "controller/Deployment.h"
 #include "controller/MainWindowView.h"
 #include "window/UrlOpener.h"
+#include "window/WarningPresenter.h"
 
 #include <QWidget>
 
@@ -31,6 +32,7 @@ class MainWindow final : public QWidget, public MainWindowView
 public:
     explicit MainWindow(Deployment deployment,
                         UrlOpener opener = UrlOpener(),
+                        WarningPresenter warnings = WarningPresenter(),
                         QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -94,8 +96,10 @@ private:
     void Dispatch(void (TForm1::*handler)(Parameters...), Arguments &&...arguments);
     bool LetNavigationGoOn(const QUrl &url);
     QComboBox *NewCreditList(const char *name, const QRect &geometry);
+    QSpinBox *NewPriceBox(const char *name, const QRect &geometry);
 
     UrlOpener m_opener;
+    WarningPresenter m_warnings;
     QGroupBox *m_groupBox1 = nullptr;
     QLineEdit *m_edit1 = nullptr;
     QComboBox *m_comboBoxEx1 = nullptr;

@@ -1,5 +1,7 @@
 #include "window/ResultsBrowserPage.h"
 
+#include "window/MemoryDocumentLoader.h"
+
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -10,6 +12,14 @@ namespace {
 // Without it they begin beside the floated blocks, and "上一页" wraps at the page's right edge.
 // The style is added from the application's own script world, which runs while the page's own
 // scripts are switched off.
+const QString kAddPagerBelowItemsStyle =
+        QStringLiteral("(function () {"
+                       "  var style = document.createElement('style');"
+                       "  style.textContent = 'div[align=\"center\"] > "
+                       "div[align=\"center\"] { clear: both; }';"
+                       "  document.documentElement.appendChild(style);"
+                       "})();");
+
 QWebEngineScript PagerBelowItemsStyle()
 {
     QWebEngineScript script;
@@ -17,12 +27,7 @@ QWebEngineScript PagerBelowItemsStyle()
     script.setWorldId(QWebEngineScript::ApplicationWorld);
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setRunsOnSubFrames(false);
-    script.setSourceCode(QStringLiteral("(function () {"
-                                        "  var style = document.createElement('style');"
-                                        "  style.textContent = 'div[align=\"center\"] > "
-                                        "div[align=\"center\"] { clear: both; }';"
-                                        "  document.documentElement.appendChild(style);"
-                                        "})();"));
+    script.setSourceCode(kAddPagerBelowItemsStyle);
     return script;
 }
 
@@ -37,12 +42,29 @@ ResultsBrowserPage::ResultsBrowserPage(Decider decide, Opener open, QObject *par
     : QWebEnginePage(parent)
     , m_decide(std::move(decide))
     , m_open(std::move(open))
+    , m_loader(new MemoryDocumentLoader(this, BaseUrl(), kAddPagerBelowItemsStyle, this))
 {
     connect(this,
             &QWebEnginePage::newWindowRequested,
             this,
             &ResultsBrowserPage::OnNewWindowRequested);
     scripts().insert(PagerBelowItemsStyle());
+}
+
+QUrl ResultsBrowserPage::BaseUrl()
+{
+    return QUrl(QStringLiteral("http://localhost/"));
+}
+
+void ResultsBrowserPage::ShowHtml(const QByteArray &html)
+{
+    m_loader->Load(html);
+}
+
+void ResultsBrowserPage::ShowBlank()
+{
+    m_loader->Cancel();
+    setUrl(QUrl(QStringLiteral("about:blank")));
 }
 
 bool ResultsBrowserPage::acceptNavigationRequest(const QUrl &url,

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class MemoryDocumentLoader;
 class QWebEngineNewWindowRequest;
 
 // The page of the results browser. Its own documents (loaded from memory) go through unasked;
@@ -16,6 +17,8 @@ class QWebEngineNewWindowRequest;
 //   message box or wait for the network;
 // - anything the page would do on its own (redirects, frames, form posts, history moves) is
 //   refused without asking.
+// Its documents come from memory under the base address http://localhost/ (remote http pictures
+// load only under an http base address), whatever their size; each gets one style rule of ours.
 class ResultsBrowserPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -26,6 +29,13 @@ public:
     using Opener = std::function<void(const QUrl &)>;
 
     ResultsBrowserPage(Decider decide, Opener open, QObject *parent = nullptr);
+
+    static QUrl BaseUrl();
+
+    // Makes the UTF-8 text the page's document, byte for byte as given.
+    void ShowHtml(const QByteArray &html);
+    // Navigates to about:blank (when the decider lets it go on).
+    void ShowBlank();
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
@@ -38,4 +48,5 @@ private:
 
     Decider m_decide;
     Opener m_open;
+    MemoryDocumentLoader *m_loader;
 };

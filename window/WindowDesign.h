@@ -44,7 +44,15 @@ inline constexpr int kTreeIndent = 15;
 inline constexpr int kPriceMaximum = 999999999;
 inline constexpr int kCreditListRows = 20;
 inline constexpr int kLocationListRows = 40;
-inline constexpr int kCreditItemHeight = 16;
+
+// Laying out from the client size: each size is the window's client size (or, for the browser,
+// GroupBox3's size) less these many pixels; positions stay as designed.
+inline constexpr int kTreeView1HeightMargin = 54;
+inline constexpr int kLabel5HeightMargin = 18;
+inline constexpr int kGroupBox1WidthMargin = 240;
+inline constexpr int kGroupBox3HeightMargin = 75;
+inline constexpr int kWebBrowser1WidthMargin = 6;
+inline constexpr int kWebBrowser1HeightMargin = 10;
 
 // The window's own font: "MS Sans Serif" 8 points is 11 pixels high; Chinese text needs a face
 // with CJK glyphs, and this size is what the system draws the Chinese fall-back at.

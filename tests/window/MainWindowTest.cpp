@@ -1,30 +1,28 @@
-#include "MessageBoxWatcher.h"
+#include "MainWindowTest.h"
+
 #include "WebTestSupport.h"
+#include "WindowUnderTest.h"
+#include "controller/ResultsPage.h"
 #include "sandbox/SandboxServer.h"
 #include "window/ApplicationLook.h"
 #include "window/BadgeImages.h"
-#include "window/MainWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTcpServer>
 #include <QTest>
 #include <QTreeWidget>
+#include <QUrlQuery>
 #include <QWebEngineView>
 
 #include <algorithm>
-#include <memory>
-#include <thread>
 
 using namespace WebTestSupport;
 
 namespace {
 
-const QString kIdleCaptionStart = QStringLiteral("VelmoraV7.2 （购物交流群：");
-const QString kBusyCaption = QStringLiteral("正在搜索商品,请稍等......");
 const QString kItemBlocks = QStringLiteral("document.querySelectorAll('.mydiv').length");
 const QString kFirstTitle = QStringLiteral("document.querySelector('.mydiv a[title]').title");
 const QString kPicturesLoaded =
@@ -38,208 +36,206 @@ const QString kPagerBelowItems = QStringLiteral(
         "a[href=\"http://next/\"]');"
         " return links.length == 2 && Array.from(links).every(a => a.getClientRects().length == 1"
         " && a.getBoundingClientRect().top >= bottom); })()");
+// Each block's picture address, item link, seller nick and badge address.
+const QString kBlockValues = QStringLiteral(
+        "Array.from(document.querySelectorAll('.mydiv')).map(b => {"
+        " const links = b.querySelectorAll('a'); const images = b.querySelectorAll('img');"
+        " return [images[0].getAttribute('src'), links[0].getAttribute('href'),"
+        " links[2].textContent, images[images.length - 1].getAttribute('src')]; })");
 
-// The text as a script string literal.
-QString Quoted(const QString &text)
-{
-    QString quoted = text;
-    quoted.replace('\\', "\\\\").replace('\'', "\\'");
-    return '\'' + quoted + '\'';
-}
+const QStringList kTabOrder = {"Edit1",
+                               "ComboBoxEx1",
+                               "ComboBoxEx2",
+                               "SpinEdit1",
+                               "SpinEdit2",
+                               "ComboBox2",
+                               "ComboBox3",
+                               "Button1",
+                               "Button2",
+                               "WebBrowser1",
+                               "TreeView1",
+                               "Edit2"};
 
-QString LinkWithText(const QString &text)
+// The search controls, disabled while a search runs.
+const char *const kSearchControls[] = {"Edit1",
+                                       "ComboBox2",
+                                       "ComboBox3",
+                                       "SpinEdit1",
+                                       "SpinEdit2",
+                                       "ComboBoxEx1",
+                                       "ComboBoxEx2",
+                                       "Button1",
+                                       "Button2",
+                                       "WebBrowser1"};
+
+// The last item search the sandbox answered.
+std::map<std::string, std::string> LastItemSearch(const SandboxServer &sandbox)
 {
-    return QStringLiteral("Array.from(document.querySelectorAll('a'))"
-                          ".find(a => a.textContent === %1)")
-            .arg(Quoted(text));
+    std::map<std::string, std::string> params;
+    for (const RecordedRequest &request : sandbox.Requests()) {
+        if (request.method == "taobao.taobaoke.items.get" && request.status != 0) {
+            params = request.params;
+        }
+    }
+    return params;
 }
 
 } // namespace
 
-// The whole program in one process: the window with its logic against an in-process sandbox
-// marketplace, driven like a user through the real browser engine.
-class MainWindowTest : public QObject
-{
-    Q_OBJECT
-
-public:
-    static void initMain() { qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); }
-
-private slots:
-    void initTestCase();
-    void cleanup();
-    void startUpShowsTheFetchedTreeAndAFirstPageThatPagesBothWays();
-    void sellerLinksOpenTheShopsAffiliateLink_data();
-    void sellerLinksOpenTheShopsAffiliateLink();
-    void keysInTheBrowserAreDroppedWhileLeftClicksFollowLinks();
-    void enterSearchesAndTheControlsAreDisabledDuringARun();
-    void closingDuringASearchEndsPromptly();
-    void withoutAConfigurationServerTheDesignTimeTreeShowsAndOneFailureBox();
-    void completionsPostedFromAWorkerRunOnTheMainThread();
-    void warningsAfterTheWindowClosedShowNoBox();
-    void badgeImagesShowTheirLevels();
-    void tabVisitsTheControlsInTheirDesignedOrder();
-
-private:
-    void StartSandbox(SandboxOptions options = {});
-    Deployment SandboxDeployment() const;
-    void OpenWindow(const Deployment &deployment);
-    void WaitUntilIdleWithItems(int blocks);
-    void ClickPagerAndWaitForPage(const char *linkText, int pageNo);
-    void ClickInBrowser(const QString &elementExpression, Qt::MouseButton button = Qt::LeftButton);
-    int RequestsFor(const std::string &method) const;
-
-    QString Caption() const { return m_window->windowTitle(); }
-
-    template <typename T>
-    T *Control(const char *name) const;
-
-    QWebEngineView *Browser() const { return Control<QWebEngineView>("WebBrowser1"); }
-
-    std::unique_ptr<SandboxServer> m_sandbox;
-    std::unique_ptr<MainWindow> m_window;
-    QList<QUrl> m_opened;
-};
+MainWindowTest::MainWindowTest() = default;
+MainWindowTest::~MainWindowTest() = default;
 
 void MainWindowTest::initTestCase()
 {
     ApplicationLook::Apply(*qApp);
+    SandboxOptions options;
+    options.hostileSellers = true;
+    options.logRequests = false;
+    m_sandbox = std::make_unique<SandboxServer>(options);
+    m_ui = std::make_unique<WindowUnderTest>(SandboxDeployment(*m_sandbox));
+    QVERIFY(QTest::qWaitForWindowExposed(m_ui->Window()));
+    WaitForNewDocumentWithItems(40);
+    m_firstPageShown = true;
+}
+
+void MainWindowTest::cleanupTestCase()
+{
+    m_ui.reset();
+    m_sandbox.reset();
 }
 
 void MainWindowTest::cleanup()
 {
-    m_window.reset();
-    m_sandbox.reset();
-    m_opened.clear();
+    m_sandbox->SetFaults({});
+    m_ui->ClearSeen();
 }
 
-void MainWindowTest::StartSandbox(SandboxOptions options)
+void MainWindowTest::ShowFirstPage()
 {
-    m_sandbox = std::make_unique<SandboxServer>(std::move(options));
-}
-
-Deployment MainWindowTest::SandboxDeployment() const
-{
-    return Deployment{m_sandbox->SiteRoot(),
-                      m_sandbox->ConfigPath(),
-                      "velmorapub",
-                      "80726415",
-                      "http://publisher.example/",
-                      m_sandbox->RankImageBase()};
-}
-
-void MainWindowTest::OpenWindow(const Deployment &deployment)
-{
-    m_window = std::make_unique<MainWindow>(deployment, UrlOpener([this](const QUrl &url) {
-                                                m_opened << url;
-                                                return true;
-                                            }));
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-}
-
-template <typename T>
-T *MainWindowTest::Control(const char *name) const
-{
-    T *control = m_window->findChild<T *>(QString::fromLatin1(name));
-    if (!control) {
-        qFatal("no control %s", name);
+    if (m_firstPageShown) {
+        return;
     }
-    return control;
+    QVERIFY(WaitUntil([&] { return m_ui->Caption().startsWith(IdleCaptionStart()); }));
+    m_ui->Control<QLineEdit>("Edit1")->clear();
+    m_ui->Control<QComboBox>("ComboBox2")->setCurrentIndex(0);
+    m_ui->Control<QComboBox>("ComboBox3")->setCurrentIndex(0);
+    MarkCurrentDocument();
+    m_ui->Control<QPushButton>("Button1")->click();
+    WaitForNewDocumentWithItems(40);
+    m_firstPageShown = true;
 }
 
-void MainWindowTest::WaitUntilIdleWithItems(int blocks)
+void MainWindowTest::MarkCurrentDocument()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(Caption().startsWith(kIdleCaptionStart), 15000);
-    QVERIFY(WaitForScriptValue(Browser()->page(), kItemBlocks, blocks));
-    QVERIFY(WaitForFirstPaint(Browser()->page()));
+    QVERIFY(MarkDocument(m_ui->Browser()->page()));
+}
+
+void MainWindowTest::WaitForNewDocumentWithItems(int blocks)
+{
+    QVERIFY(WaitUntil([&] { return m_ui->Caption().startsWith(IdleCaptionStart()); }));
+    QVERIFY(WaitForNewDocument(m_ui->Browser()->page(), kItemBlocks, blocks));
+    QVERIFY(WaitForFirstPaint(m_ui->Browser()->page()));
+}
+
+void MainWindowTest::ClickInBrowser(const QString &elementExpression)
+{
+    const QPoint centre = ElementCentre(m_ui->Browser()->page(), elementExpression);
+    QVERIFY2(centre.x() >= 0, qPrintable(elementExpression));
+    QTest::mouseClick(m_ui->Browser()->focusProxy(), Qt::LeftButton, {}, centre);
 }
 
 void MainWindowTest::ClickPagerAndWaitForPage(const char *linkText, int pageNo)
 {
     m_sandbox->ClearRequests();
+    MarkCurrentDocument();
     ClickInBrowser(LinkWithText(QString::fromUtf8(linkText)));
-    const auto answered = [this, pageNo] {
-        for (const RecordedRequest &request : m_sandbox->Requests()) {
-            const auto page = request.params.find("page_no");
-            if (request.method == "taobao.taobaoke.items.get" && request.status != 0
-                && page != request.params.end() && page->second == std::to_string(pageNo)) {
-                return true;
-            }
-        }
-        return false;
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(answered(), 15000);
-    WaitUntilIdleWithItems(40);
-}
-
-void MainWindowTest::ClickInBrowser(const QString &elementExpression, Qt::MouseButton button)
-{
-    const QPoint centre = ElementCentre(Browser()->page(), elementExpression);
-    QVERIFY2(centre.x() >= 0, qPrintable(elementExpression));
-    QTest::mouseClick(Browser()->focusProxy(), button, {}, centre);
+    QVERIFY(WaitUntil(
+            [&] { return LastItemSearch(*m_sandbox)["page_no"] == std::to_string(pageNo); }));
+    WaitForNewDocumentWithItems(40);
+    QCOMPARE(RequestsFor("taobao.taobaoke.items.get"), 1); // one click, one search
 }
 
 int MainWindowTest::RequestsFor(const std::string &method) const
 {
-    int count = 0;
-    for (const RecordedRequest &request : m_sandbox->Requests()) {
-        count += request.method == method ? 1 : 0;
-    }
-    return count;
+    const std::vector<RecordedRequest> requests = m_sandbox->Requests();
+    return static_cast<int>(std::count_if(
+            requests.begin(), requests.end(), [&](const auto &r) { return r.method == method; }));
 }
 
-void MainWindowTest::startUpShowsTheFetchedTreeAndAFirstPageThatPagesBothWays()
+void MainWindowTest::startUpShowsTheFetchedTreeAndTheDesignedControls()
 {
-    StartSandbox();
-    OpenWindow(SandboxDeployment());
-    WaitUntilIdleWithItems(40);
-    QVERIFY(WaitForScriptValue(Browser()->page(), kPicturesLoaded, true));
-    SaveScreenshot(m_window.get(), "start-up");
-    QCOMPARE(RunScript(Browser()->page(), kPagerBelowItems), QVariant(true));
+    ShowFirstPage();
+    QWebEnginePage *page = m_ui->Browser()->page();
+    QVERIFY(WaitForScriptValue(page, kPicturesLoaded, true));
+    SaveScreenshot(m_ui->Window(), "start-up");
+    QCOMPARE(RunScript(page, kPagerBelowItems), QVariant(true));
 
-    QCOMPARE(Caption(), kIdleCaptionStart + "80726415）");
-    auto *tree = Control<QTreeWidget>("TreeView1");
+    QCOMPARE(m_ui->Caption(), IdleCaptionStart() + "80726415）");
+    auto *tree = m_ui->Control<QTreeWidget>("TreeView1");
     QVERIFY(tree->topLevelItemCount() > 1);
     QCOMPARE(tree->topLevelItem(0)->text(0), QString("所有类目"));
     QCOMPARE(tree->topLevelItem(0)->childCount(), 0);
-    QTreeWidgetItem *category = tree->topLevelItem(1);
-    QCOMPARE(category->childCount(), 1); // the placeholder that makes it expandable
-    QCOMPARE(category->child(0)->text(0), QString());
-    auto *name = Control<QLineEdit>("Edit2");
+    auto *name = m_ui->Control<QLineEdit>("Edit2");
     QCOMPARE(name->text(), QString("所有类目"));
     QVERIFY(name->isReadOnly());
     QCOMPARE(name->alignment(), Qt::AlignCenter);
     for (const auto &[list, selected] : {std::pair{"ComboBoxEx1", 0}, {"ComboBoxEx2", 19}}) {
-        auto *credit = Control<QComboBox>(list);
+        auto *credit = m_ui->Control<QComboBox>(list);
         QCOMPARE(credit->count(), BadgeImages::kCount);
         QCOMPARE(credit->currentIndex(), selected);
         QCOMPARE(credit->iconSize(), BadgeImages::kSize);
     }
-    QCOMPARE(Control<QComboBox>("ComboBox3")->count(), 63);
-    QCOMPARE(Control<QComboBox>("ComboBox2")->count(), 6);
-    QCOMPARE(m_window->size(), QSize(945, 681));
-    QCOMPARE(Control<QTreeWidget>("TreeView1")->height(), 627);
-    QCOMPARE(Browser()->size(), QSize(699, 596));
+    QCOMPARE(m_ui->Control<QComboBox>("ComboBox3")->count(), 63);
+    QCOMPARE(m_ui->Control<QComboBox>("ComboBox2")->count(), 6);
+    QCOMPARE(m_ui->Window()->size(), QSize(945, 681));
+    QCOMPARE(tree->height(), 627);
+    QCOMPARE(m_ui->Browser()->size(), QSize(699, 596));
+}
 
-    // The first expansion loads the sub-categories, once.
-    const int categoryRequests = RequestsFor("taobao.itemcats.get");
-    category->setExpanded(true);
-    QTRY_VERIFY(category->childCount() > 0 && !category->child(0)->text(0).isEmpty());
-    category->setExpanded(false);
-    category->setExpanded(true);
-    QCOMPARE(RequestsFor("taobao.itemcats.get"), categoryRequests + 1);
+void MainWindowTest::listsHoldTheDesignedItemsInOrder_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
 
-    const QString firstPageTitle = RunScript(Browser()->page(), kFirstTitle).toString();
-    QVERIFY(!firstPageTitle.isEmpty());
-    ClickPagerAndWaitForPage("下一页", 2);
-    QVERIFY(WaitForScriptValue(
-            Browser()->page(), kFirstTitle + " !== " + Quoted(firstPageTitle), true));
-    SaveScreenshot(m_window.get(), "page-2");
+    // The sort orders, whose index picks the sort key; one has a trailing blank.
+    const QStringList sortOrders = {"默认排序",
+                                    "按价格从高到低",
+                                    "按价格从低到高 ",
+                                    "按信用从高到低",
+                                    "成交量成高到低",
+                                    "成交量从低到高"};
+    for (int i = 0; i < sortOrders.size(); ++i) {
+        QTest::addRow("sort %d", i) << "ComboBox2" << i << sortOrders[i];
+    }
+    // The locations: the five groups (their index picks the group's places), then the first and
+    // last of each run of single places, which go out by their text.
+    const std::pair<int, const char *> locations[] = {
+            {0, "所有地区"},
+            {1, "江浙沪"},
+            {2, "珠三角"},
+            {3, "港澳台"},
+            {4, "海外"},
+            {5, "北京"},
+            {20, "苏州"},
+            {21, "温州"},
+            {35, "东莞"},
+            {36, "安徽"},
+            {49, "江西"},
+            {50, "吉林"},
+            {62, "浙江"},
+    };
+    for (const auto &[index, text] : locations) {
+        QTest::addRow("location %d", index) << "ComboBox3" << index << QString::fromUtf8(text);
+    }
+}
 
-    ClickPagerAndWaitForPage("上一页", 1);
-    QVERIFY(WaitForScriptValue(Browser()->page(), kFirstTitle, firstPageTitle));
-    QVERIFY(m_opened.isEmpty());
+void MainWindowTest::listsHoldTheDesignedItemsInOrder()
+{
+    QFETCH(QString, list);
+    QFETCH(int, index);
+    QFETCH(QString, text);
+    QCOMPARE(m_ui->Control<QComboBox>(qPrintable(list))->itemText(index), text);
 }
 
 void MainWindowTest::sellerLinksOpenTheShopsAffiliateLink_data()
@@ -253,270 +249,58 @@ void MainWindowTest::sellerLinksOpenTheShopsAffiliateLink_data()
 void MainWindowTest::sellerLinksOpenTheShopsAffiliateLink()
 {
     QFETCH(QString, nick);
-    SandboxOptions options;
-    options.hostileSellers = true;
-    StartSandbox(options);
-    OpenWindow(SandboxDeployment());
-    WaitUntilIdleWithItems(40);
+    ShowFirstPage();
     m_sandbox->ClearRequests();
 
     ClickInBrowser(LinkWithText(nick));
-    QTRY_COMPARE(m_opened.size(), 1);
-    QVector<RecordedRequest> shopLookups;
-    for (const RecordedRequest &request : m_sandbox->Requests()) {
-        if (request.method == "taobao.shop.get") {
-            shopLookups << request;
-        }
-    }
-    QCOMPARE(shopLookups.size(), 1);
-    QCOMPARE(QString::fromStdString(shopLookups.first().params.at("nick")), nick);
-    QCOMPARE(m_opened.first().scheme(), QString("http"));
-    QVERIFY(Caption().startsWith(kIdleCaptionStart)); // no search was started
-    SaveScreenshot(m_window.get(), "seller-link");
+    QVERIFY(WaitUntil([&] { return m_ui->Opened().size() == 1; }));
+    std::vector<RecordedRequest> shopLookups = m_sandbox->Requests();
+    std::erase_if(shopLookups, [](const auto &r) { return r.method != "taobao.shop.get"; });
+    QCOMPARE(shopLookups.size(), std::size_t{1});
+    QCOMPARE(QString::fromStdString(shopLookups.front().params.at("nick")), nick);
+    QCOMPARE(m_ui->Opened().first().scheme(), QString("http"));
+    QVERIFY(m_ui->Caption().startsWith(IdleCaptionStart())); // no search was started
 }
 
 void MainWindowTest::keysInTheBrowserAreDroppedWhileLeftClicksFollowLinks()
 {
-    StartSandbox();
-    OpenWindow(SandboxDeployment());
-    WaitUntilIdleWithItems(40);
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    QWidget *inner = Browser()->focusProxy();
+    ShowFirstPage();
+    m_ui->Window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_ui->Window()));
+    QWidget *inner = m_ui->Browser()->focusProxy();
     inner->setFocus();
-    QTRY_VERIFY(inner->hasFocus());
+    QVERIFY(WaitUntil([&] { return inner->hasFocus(); }));
+    ReceivedEvents received(inner);
 
-    // Each of these would scroll the page if it reached it.
-    for (const Qt::Key key : {Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down}) {
-        QTest::keyClick(Browser()->focusProxy(), key);
+    // Each of these would scroll the page if it reached it; the right button would open a menu.
+    for (const Qt::Key key : {Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Space}) {
+        QTest::keyClick(inner, key);
     }
-    QTest::qWait(500);
-    QCOMPARE(ScrollTop(Browser()->page()), 0);
-    SaveScreenshot(m_window.get(), "browser-input");
+    QTest::mouseClick(inner, Qt::RightButton, {}, QPoint(300, 300));
+    for (const QEvent::Type type : {QEvent::KeyPress,
+                                    QEvent::KeyRelease,
+                                    QEvent::MouseButtonPress,
+                                    QEvent::MouseButtonRelease,
+                                    QEvent::ContextMenu}) {
+        QVERIFY2(received.Count(type) == 0, qPrintable(QString::number(type)));
+    }
 
-    ClickPagerAndWaitForPage("下一页", 2);
-    QCOMPARE(RequestsFor("taobao.taobaoke.items.get"), 1);
+    // The page takes input in order: once the click has arrived, nothing before it scrolled.
+    ClickInBrowser(LinkWithText(QStringLiteral("张三")));
+    QVERIFY(WaitUntil([&] { return m_ui->Opened().size() == 1; }));
+    QCOMPARE(received.Count(QEvent::MouseButtonPress), 1);
+    QCOMPARE(ScrollTop(m_ui->Browser()->page()), 0);
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    SaveScreenshot(m_ui->Window(), "browser-input");
 }
 
-void MainWindowTest::enterSearchesAndTheControlsAreDisabledDuringARun()
+void MainWindowTest::tabVisitsTheControlsInTheirDesignedOrderAndLeavesTheBrowser()
 {
-    SandboxOptions options;
-    StartSandbox(options);
-    OpenWindow(SandboxDeployment());
-    WaitUntilIdleWithItems(40);
-    SandboxFaults slow;
-    slow.delayBeforeAnswer["taobao.taobaoke.items.get"] = std::chrono::milliseconds(1500);
-    m_sandbox->SetFaults(slow);
-    m_sandbox->ClearRequests();
-
-    auto *keyword = Control<QLineEdit>("Edit1");
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    keyword->setFocus();
-    keyword->setText(QStringLiteral("连衣裙"));
-    QTest::keyClick(keyword, Qt::Key_Return);
-
-    QTRY_COMPARE(Caption(), kBusyCaption);
-    const char *disabled[] = {"Edit1",
-                              "ComboBox2",
-                              "ComboBox3",
-                              "SpinEdit1",
-                              "SpinEdit2",
-                              "ComboBoxEx1",
-                              "ComboBoxEx2",
-                              "Button1",
-                              "Button2",
-                              "WebBrowser1"};
-    for (const char *name : disabled) {
-        QVERIFY2(!Control<QWidget>(name)->isEnabled(), name);
-    }
-    for (const char *name : {"TreeView1", "Edit2", "Label5"}) {
-        QVERIFY2(Control<QWidget>(name)->isEnabled(), name);
-    }
-    SaveScreenshot(m_window.get(), "running");
-
-    QTRY_VERIFY_WITH_TIMEOUT(Caption().startsWith(kIdleCaptionStart), 15000);
-    for (const char *name : disabled) {
-        QVERIFY2(Control<QWidget>(name)->isEnabled(), name);
-    }
-    QCOMPARE(m_window->focusWidget(), Control<QWidget>("TreeView1"));
-    bool keywordSent = false;
-    for (const RecordedRequest &request : m_sandbox->Requests()) {
-        if (request.method == "taobao.taobaoke.items.get") {
-            keywordSent =
-                    request.params.count("keyword") && request.params.at("keyword") == "连衣裙";
-        }
-    }
-    QVERIFY(keywordSent);
-
-    // A button with the focus takes the Enter: here the keyword link, and no search starts.
-    m_sandbox->ClearRequests();
-    auto *keywordLink = Control<QPushButton>("Button2");
-    keywordLink->setFocus();
-    QTRY_VERIFY(keywordLink->hasFocus());
-    QTest::keyClick(keywordLink, Qt::Key_Return);
-    QTRY_COMPARE(m_opened.size(), 1);
-    QCOMPARE(RequestsFor("taobao.taobaoke.listurl.get"), 1);
-    QVERIFY(Caption().startsWith(kIdleCaptionStart));
-    QCOMPARE(RequestsFor("taobao.taobaoke.items.get"), 0);
-}
-
-void MainWindowTest::closingDuringASearchEndsPromptly()
-{
-    SandboxOptions options;
-    options.faults.delayBeforeAnswer["taobao.taobaoke.items.get"] = std::chrono::minutes(10);
-    StartSandbox(options);
-    OpenWindow(SandboxDeployment());
-    QTRY_COMPARE(RequestsFor("taobao.taobaoke.items.get"), 1);
-    QCOMPARE(Caption(), kBusyCaption);
-    SaveScreenshot(m_window.get(), "closing-during-search");
-
-    m_window->close();
-    m_window.reset();
-    // The sandbox still holds the answer back: the window went without waiting for it.
-    for (const RecordedRequest &request : m_sandbox->Requests()) {
-        if (request.method == "taobao.taobaoke.items.get") {
-            QCOMPARE(request.status, 0);
-        }
-    }
-}
-
-void MainWindowTest::withoutAConfigurationServerTheDesignTimeTreeShowsAndOneFailureBox()
-{
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const QString root = QStringLiteral("http://127.0.0.1:%1/").arg(closed.serverPort());
-    closed.close(); // nothing listens there now
-
-    MessageBoxWatcher boxes;
-    OpenWindow(Deployment{root.toStdString(),
-                          "taoke/00000000000000000000000000000000/00000000000000000000000000000000/"
-                          "api.php",
-                          "velmorapub",
-                          "80726415",
-                          "http://publisher.example/",
-                          root.toStdString() + "newrank/"});
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.Boxes().size(), 1, 15000);
-    QTest::qWait(1000);
-    QCOMPARE(boxes.Boxes().size(), 1);
-    const MessageBoxWatcher::Seen &box = boxes.Boxes().first();
-    QCOMPARE(box.text, QString("没有找到相关商品"));
-    QCOMPARE(box.title, kIdleCaptionStart + "80726415）");
-    QCOMPARE(box.icon, QMessageBox::Warning);
-    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(box.owner, m_window.get());
-
-    auto *tree = Control<QTreeWidget>("TreeView1");
-    QCOMPARE(tree->topLevelItemCount(), 55);
-    QCOMPARE(tree->topLevelItem(0)->text(0), QString("所有类目"));
-    QCOMPARE(tree->topLevelItem(54)->text(0), QString("网店/网络服务/个性定制/软件"));
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QCOMPARE(tree->topLevelItem(i)->childCount(), 0);
-    }
-    QCOMPARE(Control<QComboBox>("ComboBoxEx1")->currentIndex(), 0);
-    QCOMPARE(Control<QComboBox>("ComboBoxEx2")->currentIndex(), 19);
-    QVERIFY(Control<QWidget>("Button1")->isEnabled());
-    QCOMPARE(m_window->focusWidget(), tree);
-    SaveScreenshot(m_window.get(), "no-configuration");
-}
-
-void MainWindowTest::completionsPostedFromAWorkerRunOnTheMainThread()
-{
-    StartSandbox();
-    OpenWindow(SandboxDeployment());
-    WaitUntilIdleWithItems(40);
-
-    auto ranOn = std::make_shared<QThread *>(nullptr);
-    std::thread worker([this, ranOn] {
-        m_window->PostToMainThread([ranOn] { *ranOn = QThread::currentThread(); });
-    });
-    worker.join();
-    QTRY_COMPARE(*ranOn, qApp->thread());
-
-    // A task still queued when the window goes is dropped, never run.
-    auto ran = std::make_shared<bool>(false);
-    m_window->PostToMainThread([ran] { *ran = true; });
-    m_window.reset();
-    QTest::qWait(100);
-    QVERIFY(!*ran);
-}
-
-void MainWindowTest::warningsAfterTheWindowClosedShowNoBox()
-{
-    StartSandbox();
-    OpenWindow(SandboxDeployment());
-    WaitUntilIdleWithItems(40);
-    MessageBoxWatcher boxes;
-    m_window->ShowWarning("shown", "open");
-    QCOMPARE(boxes.Boxes().size(), 1);
-
-    // As a failed search's completion that was already queued when the window closed.
-    m_window->close();
-    m_window->ShowWarning("not shown", "closed");
-    QCOMPARE(boxes.Boxes().size(), 1);
-    QCOMPARE(QApplication::activeModalWidget(), nullptr);
-}
-
-void MainWindowTest::badgeImagesShowTheirLevels()
-{
-    // Count the symbols (runs of columns holding paint) and find the dominant hue.
-    for (int index = 0; index < BadgeImages::kCount; ++index) {
-        const QImage badge = BadgeImages::Draw(index);
-        QCOMPARE(badge.size(), BadgeImages::kSize);
-        int symbols = 0;
-        bool inSymbol = false;
-        long red = 0;
-        long green = 0;
-        long blue = 0;
-        for (int x = 0; x < badge.width(); ++x) {
-            bool painted = false;
-            for (int y = 0; y < badge.height(); ++y) {
-                const QColor pixel = badge.pixelColor(x, y);
-                if (pixel.alpha() > 128) {
-                    painted = true;
-                    red += pixel.red();
-                    green += pixel.green();
-                    blue += pixel.blue();
-                }
-            }
-            symbols += painted && !inSymbol ? 1 : 0;
-            inSymbol = painted;
-        }
-        QCOMPARE(symbols, index % 5 + 1);
-        const int kind = index / 5;
-        if (kind == 0) {
-            QVERIFY2(red > 2 * blue && red > 2 * green, qPrintable(QString::number(index)));
-        } else if (kind == 3) {
-            QVERIFY2(red > 2 * blue && green > 2 * blue, qPrintable(QString::number(index)));
-        } else {
-            QVERIFY2(blue > red && blue > green, qPrintable(QString::number(index)));
-        }
-    }
-    QVERIFY(BadgeImages::Draw(5) != BadgeImages::Draw(10)); // diamonds are not crowns
-}
-
-void MainWindowTest::tabVisitsTheControlsInTheirDesignedOrder()
-{
-    StartSandbox();
-    OpenWindow(SandboxDeployment());
     // The page is shown, so the engine has made the inner widget that takes the browser's focus.
-    WaitUntilIdleWithItems(40);
-
-    const QStringList designed = {"Edit1",
-                                  "ComboBoxEx1",
-                                  "ComboBoxEx2",
-                                  "SpinEdit1",
-                                  "SpinEdit2",
-                                  "ComboBox2",
-                                  "ComboBox3",
-                                  "Button1",
-                                  "Button2",
-                                  "WebBrowser1",
-                                  "TreeView1",
-                                  "Edit2"};
+    ShowFirstPage();
     QList<QWidget *> controls;
-    for (const QString &name : designed) {
-        controls << Control<QWidget>(qPrintable(name));
+    for (const QString &name : kTabOrder) {
+        controls << m_ui->Control<QWidget>(qPrintable(name));
     }
     // The stops that Tab visits, as Qt picks them from the focus chain, each named after the
     // control that holds it (a spin box's or the browser's inner widget stands for the control).
@@ -525,7 +309,7 @@ void MainWindowTest::tabVisitsTheControlsInTheirDesignedOrder()
     QWidget *widget = first;
     do {
         const bool stop = (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
-                && !widget->focusProxy() && widget->isVisibleTo(m_window.get())
+                && !widget->focusProxy() && widget->isVisibleTo(m_ui->Window())
                 && widget->isEnabled();
         if (stop) {
             const auto holder = std::find_if(controls.cbegin(), controls.cend(), [&](QWidget *c) {
@@ -536,9 +320,174 @@ void MainWindowTest::tabVisitsTheControlsInTheirDesignedOrder()
                               : QString::fromLatin1(widget->metaObject()->className()));
         }
         widget = widget->nextInFocusChain();
-    } while (widget != first && stops.size() <= designed.size());
-    QCOMPARE(stops, designed);
+    } while (widget != first && stops.size() <= kTabOrder.size());
+    QCOMPARE(stops, kTabOrder);
+
+    // The keys themselves: into the browser and out again, both ways, and out of the page after
+    // a click in it. The page never sees them.
+    m_ui->Window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_ui->Window()));
+    QWidget *browser = m_ui->Browser();
+    auto *keywordLink = m_ui->Control<QWidget>("Button2");
+    auto *tree = m_ui->Control<QWidget>("TreeView1");
+    const auto inBrowser = [browser] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && browser->isAncestorOf(focus);
+    };
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    };
+    keywordLink->setFocus();
+    QVERIFY(WaitUntil([&] { return QApplication::focusWidget() == keywordLink; }));
+    press(Qt::Key_Tab);
+    QVERIFY(WaitUntil([&] { return inBrowser(); }));
+    press(Qt::Key_Tab);
+    QVERIFY(WaitUntil([&] { return QApplication::focusWidget() == tree; }));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(WaitUntil([&] { return inBrowser(); }));
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    QVERIFY(WaitUntil([&] { return QApplication::focusWidget() == keywordLink; }));
+
+    QTest::mouseClick(browser->focusProxy(), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(WaitUntil([&] { return inBrowser(); }));
+    press(Qt::Key_Tab);
+    QVERIFY(WaitUntil([&] { return QApplication::focusWidget() == tree; }));
+    QVERIFY(m_ui->Opened().isEmpty());
 }
 
-QTEST_MAIN(MainWindowTest)
-#include "MainWindowTest.moc"
+void MainWindowTest::categoriesLoadOnceAndThePagerPagesBothWays()
+{
+    ShowFirstPage();
+    // The first expansion loads the sub-categories, once.
+    auto *tree = m_ui->Control<QTreeWidget>("TreeView1");
+    QTreeWidgetItem *category = tree->topLevelItem(1);
+    QCOMPARE(category->childCount(), 1); // the placeholder that makes it expandable
+    QCOMPARE(category->child(0)->text(0), QString());
+    m_sandbox->ClearRequests();
+    category->setExpanded(true);
+    QVERIFY(WaitUntil(
+            [&] { return category->childCount() > 0 && !category->child(0)->text(0).isEmpty(); }));
+    category->setExpanded(false);
+    category->setExpanded(true);
+    QCOMPARE(RequestsFor("taobao.itemcats.get"), 1);
+    category->setExpanded(false);
+
+    QWebEnginePage *page = m_ui->Browser()->page();
+    const QString firstPageTitle = RunScript(page, kFirstTitle).toString();
+    QVERIFY(!firstPageTitle.isEmpty());
+    m_firstPageShown = false;
+    ClickPagerAndWaitForPage("下一页", 2);
+    QVERIFY(RunScript(page, kFirstTitle).toString() != firstPageTitle);
+    SaveScreenshot(m_ui->Window(), "page-2");
+
+    ClickPagerAndWaitForPage("上一页", 1);
+    QCOMPARE(RunScript(page, kFirstTitle).toString(), firstPageTitle);
+    m_firstPageShown = true;
+    QVERIFY(m_ui->Opened().isEmpty());
+}
+
+void MainWindowTest::aPageOverThreeMegabytesShowsWithItsPicturesAndWorkingLinks()
+{
+    ShowFirstPage();
+    QWebEnginePage *page = m_ui->Browser()->page();
+    const QVariantList blocks = RunScript(page, kBlockValues).toList();
+    QCOMPARE(blocks.size(), 40);
+
+    // The sandbox's items with long item links (each over 30 KB, Chinese text in them) and
+    // titles full of markup characters: the page is made as the window's logic makes it.
+    const QString suffix = QStringLiteral("_160x160.jpg");
+    PInfo rows;
+    QStringList notes;
+    for (int i = 0; i < blocks.size(); ++i) {
+        const QStringList values = blocks[i].toStringList();
+        QString picture = values[0];
+        picture.chop(suffix.size());
+        notes << QString::number(i) + QString("长链接").repeated(5000);
+        QUrl link(values[1]);
+        QUrlQuery query(link);
+        query.addQueryItem(QStringLiteral("note"), notes.last());
+        link.setQuery(query);
+        rows.push_back(Info{picture.toStdString(),
+                            "99.00",
+                            QStringLiteral("标题 %1 \"引号\" & <b>'x'</b>").arg(i).toStdString(),
+                            link.toString().toStdString(),
+                            values[2].toStdString(),
+                            "杭州",
+                            values[3].toStdString()});
+    }
+    const std::string html = BuildResultsPage(rows);
+    QVERIFY(html.size() > 3 * 1024 * 1024);
+
+    MarkCurrentDocument();
+    m_ui->Window()->ShowPage(html);
+    m_firstPageShown = false;
+    WaitForNewDocumentWithItems(40);
+    QVERIFY(WaitForScriptValue(page, kPicturesLoaded, true));
+    QCOMPARE(RunScript(page, "document.URL").toString(), QString("http://localhost/"));
+    QCOMPARE(RunScript(page, kPagerBelowItems), QVariant(true));
+    for (int i : {0, 39}) {
+        const QString block = QStringLiteral("document.querySelectorAll('.mydiv')[%1]").arg(i);
+        QCOMPARE(RunScript(page, block + ".querySelector('a[title]').title").toString(),
+                 QString::fromStdString(rows[i].title));
+        const QUrl href(RunScript(page, block + ".querySelector('a').href").toString());
+        QCOMPARE(QUrlQuery(href).queryItemValue("note", QUrl::FullyDecoded), notes[i]);
+    }
+    SaveScreenshot(m_ui->Window(), "large-page");
+
+    // An item link, a seller link and a page link, as on any page.
+    ClickInBrowser("document.querySelectorAll('.mydiv')[1].querySelector('a[title]')");
+    QVERIFY(WaitUntil([&] { return m_ui->Opened().size() == 1; }));
+    QCOMPARE(QUrlQuery(m_ui->Opened().first()).queryItemValue("note", QUrl::FullyDecoded),
+             notes[1]);
+    m_sandbox->ClearRequests();
+    ClickInBrowser(LinkWithText(QString::fromStdString(rows[0].nick)));
+    QVERIFY(WaitUntil([&] { return m_ui->Opened().size() == 2; }));
+    QCOMPARE(RequestsFor("taobao.shop.get"), 1);
+    ClickPagerAndWaitForPage("下一页", 2);
+}
+
+void MainWindowTest::enterSearchesWithTheCriteriaShownWhileTheControlsAreDisabled()
+{
+    QVERIFY(WaitUntil([&] { return m_ui->Caption().startsWith(IdleCaptionStart()); }));
+    m_firstPageShown = false;
+    m_sandbox->ClearRequests();
+    m_ui->Control<QComboBox>("ComboBox2")->setCurrentIndex(2);  // "按价格从低到高 "
+    m_ui->Control<QComboBox>("ComboBox3")->setCurrentIndex(20); // "苏州"
+    auto *keyword = m_ui->Control<QLineEdit>("Edit1");
+    m_ui->Window()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_ui->Window()));
+    keyword->setFocus();
+    keyword->setText(QStringLiteral("连衣裙"));
+    QTest::keyClick(keyword, Qt::Key_Return);
+
+    // The run has started and cannot end before the event loop runs again.
+    QCOMPARE(m_ui->Caption(), BusyCaption());
+    for (const char *name : kSearchControls) {
+        QVERIFY2(!m_ui->Control<QWidget>(name)->isEnabled(), name);
+    }
+    for (const char *name : {"TreeView1", "Edit2", "Label5"}) {
+        QVERIFY2(m_ui->Control<QWidget>(name)->isEnabled(), name);
+    }
+    SaveScreenshot(m_ui->Window(), "running");
+
+    QVERIFY(WaitUntil([&] { return m_ui->Caption().startsWith(IdleCaptionStart()); }));
+    for (const char *name : kSearchControls) {
+        QVERIFY2(m_ui->Control<QWidget>(name)->isEnabled(), name);
+    }
+    QCOMPARE(m_ui->Window()->focusWidget(), m_ui->Control<QWidget>("TreeView1"));
+    std::map<std::string, std::string> search = LastItemSearch(*m_sandbox);
+    QCOMPARE(search["keyword"], std::string("连衣裙"));
+    QCOMPARE(search["area"], std::string("苏州"));
+    QCOMPARE(search["sort"], std::string("price_asc"));
+
+    // A button with the focus takes the Enter: here the keyword link, and no search starts.
+    m_sandbox->ClearRequests();
+    auto *keywordLink = m_ui->Control<QPushButton>("Button2");
+    keywordLink->setFocus();
+    QVERIFY(WaitUntil([&] { return keywordLink->hasFocus(); }));
+    QTest::keyClick(keywordLink, Qt::Key_Return);
+    QVERIFY(WaitUntil([&] { return m_ui->Opened().size() == 1; }));
+    QCOMPARE(RequestsFor("taobao.taobaoke.listurl.get"), 1);
+    QVERIFY(m_ui->Caption().startsWith(IdleCaptionStart()));
+    QCOMPARE(RequestsFor("taobao.taobaoke.items.get"), 0);
+}

@@ -1,59 +1,78 @@
+#include "ResultsBrowserPageTest.h"
+
 #include "WebTestSupport.h"
 #include "window/BrowserInputFilter.h"
+#include "window/MemoryDocumentLoader.h"
 #include "window/ResultsBrowserPage.h"
 
 #include <QApplication>
 #include <QMenu>
-#include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWheelEvent>
 
-#include <memory>
-
 using namespace WebTestSupport;
+
+// The page under test, which also records every navigation that the engine puts to it.
+class RecordingResultsPage : public ResultsBrowserPage
+{
+public:
+    using ResultsBrowserPage::ResultsBrowserPage;
+
+    QStringList asked;
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        asked << url.toString(QUrl::FullyEncoded);
+        return ResultsBrowserPage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+};
 
 namespace {
 
 const QString kScrolled = QStringLiteral("window.scrollY > 0");
+const QString kMarkerShown = QStringLiteral("document.getElementById('marker') !== null");
+
+// A results-like page: a raw text element whose text the parser keeps exactly as written, and
+// the centred division with the pager's division that our style rule moves below the items. The
+// padding goes into a comment, which costs the engine no layout.
+QByteArray PageAround(const QByteArray &rawText, const QByteArray &padding = {})
+{
+    return "<style>p { margin: 2px; }</style> <body bgcolor=\"#FaFFF5\" leftMargin=0 "
+           "topMargin=10><div align=\"center\"><p id=marker>results</p><!--"
+            + padding + "--><script type=\"text/plain\" id=\"raw\">" + rawText
+            + "</script><DIV align=\"center\" id=\"pager\"><a href=\"http://next/\">next</a></DIV>"
+              "</div></body>";
+}
+
+// Characters that an escaping or decoding fault would change: quotes, backslashes, line and
+// paragraph separators, template syntax, markup and entities (kept as written in raw text),
+// a character outside the basic plane, and carriage returns (which the parser turns into line
+// feeds).
+const QByteArray kTrickyText = "' \" \\ \\' \xE2\x80\xA8 \xE2\x80\xA9 `${x}` </div> &amp; "
+                               "\xF0\x9F\x98\x80 \r\n end";
+const QString kTrickyTextShown = QString::fromUtf8("' \" \\ \\' \u2028 \u2029 `${x}` </div> "
+                                                   "&amp; \U0001F600 \n end");
+
+// The most padding (unreserved characters) that leaves the page short enough to go as a data
+// address.
+qsizetype LargestPaddingAsDataAddress(const QByteArray &rawText)
+{
+    return MemoryDocumentLoader::kMaxDataAddress
+            - MemoryDocumentLoader::DataAddressLength(PageAround(rawText));
+}
 
 } // namespace
 
-// The browser page's navigation rules and the input filter, in the real engine.
-class ResultsBrowserPageTest : public QObject
+ResultsBrowserPageTest::ResultsBrowserPageTest() = default;
+ResultsBrowserPageTest::~ResultsBrowserPageTest() = default;
+
+void ResultsBrowserPageTest::initTestCase()
 {
-    Q_OBJECT
-
-public:
-    static void initMain() { qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1"); }
-
-private slots:
-    void init();
-    void cleanup();
-    void clickedLinksAreDecidedAndNeverNavigateThePage_data();
-    void clickedLinksAreDecidedAndNeverNavigateThePage();
-    void pageMadeNavigationsAreRefusedUnasked();
-    void keysAndRightClicksAreDroppedWhileLeftClicksAndTheWheelPass();
-
-private:
-    void Show(const QString &body);
-    void ClickElement(const QString &elementExpression, Qt::MouseButton button = Qt::LeftButton);
-
-    std::unique_ptr<QWebEngineView> m_view;
-    ResultsBrowserPage *m_page = nullptr;
-    QStringList m_decided;
-    QList<QUrl> m_opened;
-    bool m_letGoOn = true;
-};
-
-void ResultsBrowserPageTest::init()
-{
-    m_decided.clear();
-    m_opened.clear();
-    m_letGoOn = true;
     m_view = std::make_unique<QWebEngineView>();
-    m_page = new ResultsBrowserPage(
+    m_page = new RecordingResultsPage(
             [this](const QUrl &url) {
                 m_decided << url.toString(QUrl::FullyEncoded);
                 return m_letGoOn;
@@ -67,25 +86,34 @@ void ResultsBrowserPageTest::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
 }
 
-void ResultsBrowserPageTest::cleanup()
+void ResultsBrowserPageTest::cleanupTestCase()
 {
     m_view.reset();
 }
 
-void ResultsBrowserPageTest::Show(const QString &body)
+void ResultsBrowserPageTest::init()
 {
-    QSignalSpy loaded(m_page, &QWebEnginePage::loadFinished);
-    m_view->setHtml(body, QUrl("http://localhost/"));
-    QVERIFY(loaded.wait(10000));
-    QCOMPARE(loaded.first().first().toBool(), true);
-    QVERIFY(WaitForFirstPaint(m_page));
+    m_decided.clear();
+    m_opened.clear();
+    m_page->asked.clear();
+    m_letGoOn = true;
 }
 
-void ResultsBrowserPageTest::ClickElement(const QString &elementExpression, Qt::MouseButton button)
+void ResultsBrowserPageTest::Show(const QByteArray &html)
+{
+    // The page has a document to mark once it has shown one.
+    QVERIFY(m_page->url().isEmpty() || MarkDocument(m_page));
+    m_page->ShowHtml(html);
+    QVERIFY(WaitForNewDocument(m_page, kMarkerShown, true));
+    QVERIFY(WaitForFirstPaint(m_page));
+    m_page->asked.clear();
+}
+
+void ResultsBrowserPageTest::ClickElement(const QString &elementExpression)
 {
     const QPoint centre = ElementCentre(m_page, elementExpression);
     QVERIFY2(centre.x() >= 0, qPrintable(elementExpression));
-    QTest::mouseClick(m_view->focusProxy(), button, {}, centre);
+    QTest::mouseClick(m_view->focusProxy(), Qt::LeftButton, {}, centre);
 }
 
 void ResultsBrowserPageTest::clickedLinksAreDecidedAndNeverNavigateThePage_data()
@@ -120,13 +148,14 @@ void ResultsBrowserPageTest::clickedLinksAreDecidedAndNeverNavigateThePage()
     QFETCH(bool, opened);
 
     m_letGoOn = letGoOn;
-    Show("<body><p id=marker>results</p>" + link + "</body>");
+    Show(("<body><p id=marker>results</p>" + link + "</body>").toUtf8());
     QVERIFY(m_decided.isEmpty()); // the page's own document went through unasked
     const QUrl shown = m_page->url();
+    QCOMPARE(shown, ResultsBrowserPage::BaseUrl());
 
     ClickElement("document.querySelector('a')");
-    QTRY_COMPARE(m_decided, QStringList{expectedAddress});
-    QTest::qWait(200);
+    // The page hands an address on in the same step in which it is decided.
+    QVERIFY(WaitUntil([&] { return m_decided == QStringList{expectedAddress}; }));
     QCOMPARE(m_opened.size(), opened ? 1 : 0);
     if (opened) {
         QCOMPARE(m_opened.first().toString(QUrl::FullyEncoded), expectedAddress);
@@ -138,19 +167,24 @@ void ResultsBrowserPageTest::clickedLinksAreDecidedAndNeverNavigateThePage()
 
 void ResultsBrowserPageTest::pageMadeNavigationsAreRefusedUnasked()
 {
-    Show(R"(<head><meta http-equiv="refresh" content="0; url=http://next/"></head>)"
-         R"(<body><p id=marker>results</p><iframe src="http://back/"></iframe></body>)");
-    QTest::qWait(1000);
+    QVERIFY(MarkDocument(m_page));
+    m_page->ShowHtml(
+            R"(<head><meta http-equiv="refresh" content="0; url=http://next/"></head>)"
+            R"(<body><p id=marker>results</p><iframe src="http://back/"></iframe></body>)");
+    // Both attempts reach the page, which refuses them.
+    QVERIFY(WaitUntil([&] {
+        return m_page->asked.contains("http://next/") && m_page->asked.contains("http://back/");
+    }));
     QVERIFY2(m_decided.isEmpty(), qPrintable(m_decided.join(' ')));
     QVERIFY(m_opened.isEmpty());
-    QCOMPARE(RunScript(m_page, "document.getElementById('marker').textContent").toString(),
-             QString("results"));
+    QVERIFY(WaitForNewDocument(m_page, kMarkerShown, true));
+    QCOMPARE(m_page->url(), ResultsBrowserPage::BaseUrl());
 }
 
 void ResultsBrowserPageTest::keysAndRightClicksAreDroppedWhileLeftClicksAndTheWheelPass()
 {
     Show(R"(<body><a id=top href="http://velmora-seller/?nick=a">seller</a>)"
-         R"(<div style="height: 5000px"></div><p>end</p></body>)");
+         R"(<p id=marker>results</p><div style="height: 5000px"></div><p>end</p></body>)");
     m_view->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_view.get()));
     QWidget *inner = m_view->focusProxy();
@@ -162,23 +196,34 @@ void ResultsBrowserPageTest::keysAndRightClicksAreDroppedWhileLeftClicksAndTheWh
     RunScript(m_page, "window.scrollTo(0, 0)");
     QVERIFY(WaitForScriptValue(m_page, kScrolled, false));
     QTest::mouseClick(inner, Qt::RightButton, {}, QPoint(300, 300));
-    QTRY_VERIFY(qobject_cast<QMenu *>(QApplication::activePopupWidget()));
+    QVERIFY(WaitUntil(
+            [&] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }));
     QApplication::activePopupWidget()->close();
 
     BrowserInputFilter filter(m_view.get());
     qApp->installEventFilter(&filter);
+    ReceivedEvents received(m_view->focusProxy());
     for (const Qt::Key key : {Qt::Key_End, Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Space}) {
         QTest::keyClick(m_view->focusProxy(), key);
     }
     QTest::mouseClick(m_view->focusProxy(), Qt::RightButton, {}, QPoint(300, 300));
     QTest::mouseDClick(m_view->focusProxy(), Qt::RightButton, {}, QPoint(300, 300));
-    QTest::qWait(500);
+    for (const QEvent::Type type : {QEvent::KeyPress,
+                                    QEvent::KeyRelease,
+                                    QEvent::MouseButtonPress,
+                                    QEvent::MouseButtonRelease,
+                                    QEvent::MouseButtonDblClick,
+                                    QEvent::ContextMenu}) {
+        QVERIFY2(received.Count(type) == 0, qPrintable(QString::number(type)));
+    }
+
+    // The page takes input in order: once the click has been decided, nothing before it
+    // scrolled the page or opened a menu.
+    ClickElement("document.getElementById('top')");
+    QVERIFY(WaitUntil([&] { return m_decided == QStringList{"http://velmora-seller/?nick=a"}; }));
     QCOMPARE(ScrollTop(m_page), 0);
     QCOMPARE(QApplication::activePopupWidget(), nullptr);
     SaveScreenshot(m_view.get(), "results-browser-page-input");
-
-    ClickElement("document.getElementById('top')");
-    QTRY_COMPARE(m_decided, QStringList{"http://velmora-seller/?nick=a"});
 
     const QPoint middle(300, 300);
     QWheelEvent wheel(middle,
@@ -194,5 +239,57 @@ void ResultsBrowserPageTest::keysAndRightClicksAreDroppedWhileLeftClicksAndTheWh
     qApp->removeEventFilter(&filter);
 }
 
-QTEST_MAIN(ResultsBrowserPageTest)
-#include "ResultsBrowserPageTest.moc"
+void ResultsBrowserPageTest::pagesOfAnySizeArriveWholeUnderTheBaseAddress_data()
+{
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("rawText");
+
+    QTest::newRow("small") << PageAround(kTrickyText) << kTrickyTextShown;
+    // Bytes that are no UTF-8 become replacement characters, as the engine decodes any page.
+    QTest::newRow("not UTF-8") << PageAround("a\xFF"
+                                             "b\xE5\xBC"
+                                             "c")
+                               << QString::fromUtf8("a\uFFFDb\uFFFDc");
+    const qsizetype padding = LargestPaddingAsDataAddress(kTrickyText);
+    QVERIFY(MemoryDocumentLoader::DataAddressLength(
+                    PageAround(kTrickyText, QByteArray(padding + 1, 'a')))
+            == MemoryDocumentLoader::kMaxDataAddress + 1);
+    QTest::newRow("largest as a data address")
+            << PageAround(kTrickyText, QByteArray(padding, 'a')) << kTrickyTextShown;
+    QTest::newRow("one byte more")
+            << PageAround(kTrickyText, QByteArray(padding + 1, 'a')) << kTrickyTextShown;
+
+    // Over 3 MiB of three-byte characters, the first starting at a multiple of three bytes into
+    // the page: no multiple of a power of two past it falls between two of them, so the text is
+    // split inside a character wherever it is cut into pieces of such a size.
+    const QByteArray filler = QByteArray("\xE5\xBC\xA0").repeated(1200 * 1024);
+    const qsizetype start = PageAround("@").indexOf('@');
+    const QByteArray align((3 - start % 3) % 3, '.');
+    QTest::newRow("several pieces") << PageAround(align + filler + kTrickyText)
+                                    << QString::fromLatin1(align)
+                    + QString(u'\u5F20').repeated(1200 * 1024) + kTrickyTextShown;
+}
+
+void ResultsBrowserPageTest::pagesOfAnySizeArriveWholeUnderTheBaseAddress()
+{
+    QFETCH(QByteArray, html);
+    QFETCH(QString, rawText);
+
+    Show(html);
+    QCOMPARE(RunScript(m_page, "document.getElementById('raw').textContent").toString(), rawText);
+    QCOMPARE(RunScript(m_page, "document.URL").toString(),
+             ResultsBrowserPage::BaseUrl().toString());
+    QCOMPARE(m_page->url(), ResultsBrowserPage::BaseUrl());
+    // As loaded directly: no doctype, so the quirks mode, and the body's own attributes.
+    QCOMPARE(RunScript(m_page, "document.compatMode").toString(), QString("BackCompat"));
+    QCOMPARE(RunScript(m_page, "document.body.getAttribute('bgcolor')").toString(),
+             QString("#FaFFF5"));
+    QCOMPARE(RunScript(m_page, "document.querySelectorAll('p, a, script').length"), QVariant(3));
+    // Our one style rule, and nothing else of ours in the document.
+    QCOMPARE(RunScript(m_page, "getComputedStyle(document.getElementById('pager')).clear")
+                     .toString(),
+             QString("both"));
+    QCOMPARE(RunScript(m_page, "document.querySelectorAll('style').length"), QVariant(2));
+    QCOMPARE(RunScript(m_page, "document.documentElement.attributes.length"), QVariant(0));
+    QVERIFY(m_decided.isEmpty());
+}

@@ -1,18 +1,8 @@
+#include "UrlOpenerTest.h"
+
 #include "window/UrlOpener.h"
 
 #include <QTest>
-
-// The opener is the last check before an address leaves the program for the system's browser:
-// whatever the page and the window's logic let through, only web addresses with a host go on.
-class UrlOpenerTest : public QObject
-{
-    Q_OBJECT
-
-private slots:
-    void onlyWebAddressesWithAHostAreHandedOn_data();
-    void onlyWebAddressesWithAHostAreHandedOn();
-    void aFailedOpeningIsReported();
-};
 
 void UrlOpenerTest::onlyWebAddressesWithAHostAreHandedOn_data()
 {
@@ -49,6 +39,3 @@ void UrlOpenerTest::aFailedOpeningIsReported()
     const UrlOpener opener([](const QUrl &) { return false; });
     QVERIFY(!opener.Open(QUrl("http://item.example/")));
 }
-
-QTEST_GUILESS_MAIN(UrlOpenerTest)
-#include "UrlOpenerTest.moc"

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QObject>
+
+// The credit lists' badge images: kind and count of symbols by level.
+class BadgeImagesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void badgeImagesShowTheirLevels();
+};

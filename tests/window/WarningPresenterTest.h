@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QObject>
+
+// The program's warnings as the user sees them: a modal message box owned by the window.
+class WarningPresenterTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void theDefaultShowsAModalWarningBoxOwnedByTheWindow();
+    void aGivenFunctionSeesEachWarning();
+};
