@@ -3,7 +3,7 @@
 #include "controller/CategoryList.h"
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
-#include "tests/controller/FakeWindowView.h"
+#include "tests/support/FakeWindowView.h"
 #include "tests/support/ClosedPort.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "controller/SellerLink.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
-#include "tests/controller/FakeWindowView.h"
+#include "tests/support/FakeWindowView.h"
 #include "tests/controller/SandboxFormTest.h"
 #include "tests/controller/ShownSellerColumns.h"
 

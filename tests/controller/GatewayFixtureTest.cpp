@@ -3,8 +3,8 @@
 
 #include "controller/Form1.h"
 #include "controller/SellerLink.h"
-#include "tests/controller/FakeWindowView.h"
-#include "tests/controller/FixtureGateway.h"
+#include "tests/support/FakeWindowView.h"
+#include "tests/support/FixtureGateway.h"
 #include "tests/controller/ShownSellerColumns.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "controller/Form1.h"
 #include "sandbox/SandboxServer.h"
-#include "tests/controller/FakeWindowView.h"
+#include "tests/support/FakeWindowView.h"
 
 #include <gtest/gtest.h>
 
