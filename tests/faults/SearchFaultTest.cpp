@@ -262,13 +262,15 @@ TEST_F(GatewayFaultTest, AGatewayThatRefusesConnectionsFailsTheSearchOnly)
     ExpectFailureMessages(1);
 }
 
-// The gateway takes the request and never answers: the read time-out ends the run, the
-// window is given back and the failure message shows once. This waits the real 15 s.
+// The gateway takes the request and answers only after the read time-out, which the deployment
+// makes short here: the time-out ends the run, the window is given back and the failure message
+// shows once. A run that waited for the answer would show its page instead.
 TEST_F(GatewayFaultTest, AStalledGatewayEndsTheRunByTheReadTimeOut)
 {
+    deployment.readTimeout = 2s;
     StartAndSearch();
     SandboxFaults faults;
-    faults.delayBeforeAnswer[kItemSearch] = std::chrono::minutes(3);
+    faults.delayBeforeAnswer[kItemSearch] = 10s;
     SetFaults(faults);
 
     form->Button1Click();
@@ -277,7 +279,7 @@ TEST_F(GatewayFaultTest, AStalledGatewayEndsTheRunByTheReadTimeOut)
     EXPECT_FALSE(view.controlsEnabled);
     EXPECT_EQ(view.captions.back(), "正在搜索商品,请稍等......");
 
-    ASSERT_TRUE(WaitIdle(std::chrono::seconds(40)));
+    ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(RequestsOf(kItemSearch).back().status, 0) << "the sandbox has not answered yet";
     ExpectWindowGivenBack();
     ExpectFailureMessages(1);
@@ -288,7 +290,9 @@ TEST_F(GatewayFaultTest, AStalledGatewayEndsTheRunByTheReadTimeOut)
     form->Button1Click();
     ASSERT_TRUE(WaitIdle());
     ExpectFailureMessages(1);
-    EXPECT_EQ(ReadResultsPage(view.pages.back())->size(), 40u);
+    const auto blocks = ReadResultsPage(view.pages.back());
+    ASSERT_TRUE(blocks);
+    EXPECT_EQ(blocks->size(), 40u);
 }
 
 } // namespace
