@@ -8,9 +8,9 @@
 #include "controller/SellerLink.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
-#include "tests/support/FakeWindowView.h"
 #include "tests/controller/SandboxFormTest.h"
 #include "tests/controller/ShownSellerColumns.h"
+#include "tests/support/FakeWindowView.h"
 
 #include <gtest/gtest.h>
 
@@ -388,32 +388,6 @@ TEST_F(Form1SandboxTest, ASellerLookupThatFailsStillShowsThePage)
     for (const SellerColumns &columns : shown) {
         EXPECT_EQ(columns, (SellerColumns{"", ""}));
     }
-}
-
-TEST_F(Form1SandboxTest, DuringARunASelectionIsIgnoredAndClosingAbandonsTheRun)
-{
-    SandboxOptions options;
-    options.faults.delayBeforeAnswer[kItemSearch] = std::chrono::minutes(2);
-    Start(options);
-    form->FormCreate();
-    ASSERT_TRUE(view.PumpUntil([this] { return !RequestsOf(kItemSearch).empty(); }));
-    EXPECT_TRUE(form->IsSearching());
-    EXPECT_FALSE(view.controlsEnabled);
-
-    form->TreeView1Change(TopNodeWithId(1512));
-    form->Button1Click();
-    EXPECT_EQ(view.categoryName, "所有类目");
-    EXPECT_EQ(RequestsOf(kItemSearch).size(), 1u);
-
-    // The answer is two minutes away. A worker that did not abandon the transfer would hold the
-    // close until the item client's read time-out ends it; stopping ends it long before.
-    const auto closing = std::chrono::steady_clock::now();
-    form.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, TaobaokeItemTraits::kReadTimeout);
-    view.PumpPending();
-    EXPECT_TRUE(view.warnings.empty());
-    EXPECT_EQ(view.pages, std::vector<std::string>{EmptyResultsPage()});
-    EXPECT_FALSE(view.controlsEnabled);
 }
 
 } // namespace

@@ -116,6 +116,35 @@ TEST_F(GatewayFixtureTest, OnlyWebAddressesAreOpened)
     EXPECT_TRUE(view.warnings.empty());
 }
 
+// The item search is answered only after 20 s, and the read time-out is an hour away: only
+// abandoning the transfer lets the close return before the answer.
+TEST_F(GatewayFixtureTest, DuringARunASelectionIsIgnoredAndClosingAbandonsTheRun)
+{
+    deployment.readTimeout = std::chrono::hours(1);
+    gateway.DelayAnswersOf(kItemSearchMethod, std::chrono::seconds(20));
+    Create();
+    form->FormCreate();
+    ASSERT_TRUE(view.PumpUntil([this] { return !gateway.RequestsOf(kItemSearchMethod).empty(); }));
+    EXPECT_TRUE(form->IsSearching());
+    EXPECT_FALSE(view.controlsEnabled);
+
+    const std::vector<TreeNode> tops = view.TopNodes();
+    ASSERT_EQ(view.Texts(tops), (std::vector<std::string>{"所有类目", "女装/女士精品", "手机"}));
+    form->TreeView1Change(tops[2]);
+    form->Button1Click();
+    EXPECT_EQ(view.categoryName, "所有类目");
+    EXPECT_EQ(view.pages, std::vector<std::string>{EmptyResultsPage()}) << "no second run";
+
+    form.reset();
+    EXPECT_EQ(gateway.AnswersOf(kItemSearchMethod), 0u) << "the close waited for the answer";
+    EXPECT_EQ(gateway.RequestsOf(kItemSearchMethod).size(), 1u);
+    EXPECT_EQ(view.PendingTasks(), 0u) << "a closed window gets no completion";
+    view.PumpPending();
+    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_EQ(view.pages, std::vector<std::string>{EmptyResultsPage()});
+    EXPECT_FALSE(view.controlsEnabled);
+}
+
 TEST(DeploymentTest, RequestsWaitFifteenSecondsForAnAnswerUnlessTheDeploymentSaysOtherwise)
 {
     EXPECT_EQ(Deployment{}.readTimeout, std::chrono::seconds(15));

@@ -42,7 +42,7 @@ bool FakeWindowView::Wait(const std::function<bool()> &done,
         std::unique_lock lock(m_queueMutex);
         const std::size_t seen = pump ? 0 : m_queue.size();
         // A short wait also notices what changes without a post (the busy flag, say).
-        const auto until = std::min(deadline, Clock::now() + std::chrono::milliseconds(20));
+        const auto until = std::min(deadline, Clock::now() + std::chrono::milliseconds(5));
         m_queueChanged.wait_until(lock, until, [&] { return m_queue.size() != seen; });
     }
 }

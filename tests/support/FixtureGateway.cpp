@@ -1,5 +1,6 @@
 #include "tests/support/FixtureGateway.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -134,7 +135,15 @@ struct FixtureGateway::State
 {
     std::string siteRoot;
     mutable std::mutex mutex;
-    std::vector<std::pair<std::string, Params>> requests;
+
+    struct Request
+    {
+        std::string method;
+        Params params;
+        bool answered = false;
+    };
+
+    std::vector<Request> requests;
     std::set<std::string> held;
     std::map<std::string, std::chrono::milliseconds> delays;
 
@@ -165,12 +174,16 @@ FixtureGateway::FixtureGateway()
           [&server, state = m_state](const httplib::Request &request, httplib::Response &response) {
               const Params params(request.params.begin(), request.params.end());
               const std::string method = request.get_param_value("method");
+              std::size_t index = 0;
               {
                   const std::lock_guard lock(state->mutex);
-                  state->requests.emplace_back(method, params);
+                  index = state->requests.size();
+                  state->requests.push_back({method, params});
               }
               if (state->Await(server, method)) {
                   response.set_content(GatewayAnswer(method, params), "text/xml");
+                  const std::lock_guard lock(state->mutex);
+                  state->requests[index].answered = true;
               }
           });
 }
@@ -185,12 +198,21 @@ FixtureGateway::RequestsOf(const std::string &method) const
 {
     const std::lock_guard lock(m_state->mutex);
     std::vector<Params> found;
-    for (const auto &[name, params] : m_state->requests) {
-        if (name == method) {
-            found.push_back(params);
+    for (const State::Request &request : m_state->requests) {
+        if (request.method == method) {
+            found.push_back(request.params);
         }
     }
     return found;
+}
+
+std::size_t FixtureGateway::AnswersOf(const std::string &method) const
+{
+    const std::lock_guard lock(m_state->mutex);
+    return std::count_if(
+            m_state->requests.begin(), m_state->requests.end(), [&](const State::Request &request) {
+                return request.method == method && request.answered;
+            });
 }
 
 void FixtureGateway::HoldAnswersOf(const std::string &method)

@@ -3,6 +3,7 @@
 #include "tests/support/LoopbackServer.h"
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@ public:
 
     // The decoded parameters of every gateway request of that method, in order.
     std::vector<std::map<std::string, std::string>> RequestsOf(const std::string &method) const;
+    // How many of them were answered; a held or delayed request counts once its answer is given.
+    std::size_t AnswersOf(const std::string &method) const;
 
     // From now on the method's answers wait at the gate, which this closes.
     void HoldAnswersOf(const std::string &method);

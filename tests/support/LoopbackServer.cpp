@@ -7,6 +7,8 @@ LoopbackServer::LoopbackServer()
     m_server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
         Dispatch(request, response);
     });
+    // Answers go out at once on kept-alive connections, not after the peer's delayed ACK.
+    m_server.set_tcp_nodelay(true);
     m_port = m_server.bind_to_any_port("127.0.0.1");
     m_thread = std::thread([this] { m_server.listen_after_bind(); });
     // stop() before the loop runs would be lost and leave the loop running for ever.
