@@ -4,7 +4,6 @@
 #include "controller/CategoryList.h"
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
-#include "controller/SearchConstants.h"
 #include "controller/SellerLink.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
@@ -54,12 +53,29 @@ std::size_t BlockCount(const std::string &page)
     return count;
 }
 
+// The badge image of a seller credit level from 1 to 20: five of each kind.
+std::string BadgeImage(int level)
+{
+    const char *const kinds[] = {"b_red_", "s_blue_", "s_cap_", "s_crown_"};
+    return kinds[(level - 1) / 5] + std::to_string((level - 1) % 5 + 1) + ".gif";
+}
+
+// The locations of the sandbox's sellers that hold markup, as the page must show them.
+const std::map<std::string, std::string> kEscapedLocations{
+        {"浙江<script>alert(1)</script>", "浙江&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"\"><img src=x onerror=alert(1)>杭州", "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;杭州"},
+};
+
+// The location (state and city, the city alone where they are the same) and the badge that the
+// page shows for a seller.
 SellerColumns ExpectedColumns(const Seller &seller, const std::string &rankImageBase)
 {
     const std::string location =
             seller.state != seller.city ? seller.state + seller.city : seller.city;
-    return {HtmlEscape(location),
-            HtmlEscape(BadgeUrlForLevel(rankImageBase, std::to_string(seller.level)))};
+    const auto escaped = kEscapedLocations.find(location);
+    EXPECT_TRUE(seller.level >= 1 && seller.level <= 20) << seller.level;
+    return {escaped == kEscapedLocations.end() ? location : escaped->second,
+            rankImageBase + BadgeImage(seller.level)};
 }
 
 class Form1SandboxTest : public SandboxFormTest
@@ -98,16 +114,9 @@ private:
 TEST_F(Form1SandboxTest, StartsWithTheFetchedTreeAndSearchesAllCategories)
 {
     Start();
-    std::vector<std::string> expectedTree{"所有类目"};
-    bool anyExcluded = false;
-    for (const Category *top : TheCatalogue(false).TopLevel()) {
-        if (IsExcludedCategory(top->name)) {
-            anyExcluded = true;
-        } else {
-            expectedTree.push_back(top->name);
-        }
-    }
-    ASSERT_TRUE(anyExcluded);
+    const std::vector<const Category *> topLevel = TheCatalogue(false).TopLevel();
+    const std::vector<std::string> expectedTree = FetchedTreeOf(topLevel);
+    ASSERT_LT(expectedTree.size(), topLevel.size() + 1) << "the catalogue has excluded names";
     EXPECT_EQ(RequestsOf(kCategories).size(), 1u);
 
     form->FormCreate();
@@ -295,14 +304,23 @@ TEST_F(Form1SandboxTest, HostileSellersShowAsTextAndTheirLinksReachTheirShops)
     ExpectBlocksShowTheirSellers(page);
 
     const std::vector<std::string> nicks = SellerNicks(page);
-    for (const char *hostile : {"张三",
-                                "Abc Shop",
-                                "a/b&c?d#e%f",
-                                "<script>alert(1)</script>",
-                                "\"><img src=x onerror=alert(1)>"}) {
+
+    struct Hostile
+    {
+        const char *nick;
+        const char *shown; // the link's text
+    };
+
+    for (const auto &[hostile, shown] :
+         {Hostile{"张三", "张三"},
+          Hostile{"Abc Shop", "Abc Shop"},
+          Hostile{"a/b&c?d#e%f", "a/b&amp;c?d#e%f"},
+          Hostile{"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+          Hostile{"\"><img src=x onerror=alert(1)>",
+                  "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"}}) {
         SCOPED_TRACE(hostile);
         ASSERT_NE(std::find(nicks.begin(), nicks.end(), hostile), nicks.end());
-        EXPECT_NE(page.find(">" + HtmlEscape(hostile) + "</a>"), std::string::npos);
+        EXPECT_NE(page.find(std::string(">") + shown + "</a>"), std::string::npos);
 
         sandbox->ClearRequests();
         const std::size_t opened = view.openedUrls.size();

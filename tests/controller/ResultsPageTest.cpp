@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -44,8 +43,6 @@ Info Row(std::string title)
 
 TEST(ResultsPageTest, HeadIsTheFixedStyleSheetAndBody)
 {
-    EXPECT_EQ(PageHead.size(), 638u);
-    EXPECT_EQ(std::count(PageHead.begin(), PageHead.end(), '\t'), 20);
     EXPECT_EQ(PageHead, kHead);
     EXPECT_EQ(PagerLinks, kPager);
     EXPECT_EQ(PageTail, kTail);

@@ -1,7 +1,6 @@
 // Start-up against a configuration server and a category service that fail: the window still
 // opens with a tree, and the first search ends as promised.
 
-#include "controller/CategoryList.h"
 #include "controller/ResultsPage.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/ConfigDocument.h"
@@ -185,13 +184,8 @@ std::vector<std::string> FirstRowsTree()
             rows.push_back(&category);
         }
     }
-    std::vector<std::string> names{"所有类目"};
-    for (std::size_t i = 0; i < 64 && i < rows.size(); ++i) {
-        if (!IsExcludedCategory(rows[i]->name)) {
-            names.push_back(rows[i]->name);
-        }
-    }
-    return names;
+    rows.resize(std::min<std::size_t>(rows.size(), 64));
+    return FetchedTreeOf(rows);
 }
 
 class StartUpFaultTest : public FaultFixture, public testing::WithParamInterface<StartUpFault>
