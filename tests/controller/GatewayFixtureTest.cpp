@@ -6,6 +6,7 @@
 #include "controller/ResultsPage.h"
 #include "controller/SellerLink.h"
 #include "tests/controller/ShownSellerColumns.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/FakeWindowView.h"
 #include "tests/support/FixtureGateway.h"
 
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using CaseNames::PrintTo;
 
 constexpr const char *kItemSearchMethod = "taobao.taobaoke.items.get";
 
@@ -165,6 +168,11 @@ class LateAnswerTest : public GatewayFixtureTest, public testing::WithParamInter
 
 const std::vector<LateAnswer> &LateAnswers()
 {
+    const auto sellerLinkOpensNothing = [](GatewayFixtureTest &t) {
+        t.Create();
+        t.ClickSeller("a");
+        EXPECT_TRUE(t.view.openedUrls.empty());
+    };
     static const std::vector<LateAnswer> cases{
             {"ConfigurationDocument",
              FixtureGateway::kConfigDocument,
@@ -197,20 +205,8 @@ const std::vector<LateAnswer> &LateAnswers()
                  EXPECT_EQ(ShownSellerColumns(t.view.pages[1]),
                            std::vector<SellerColumns>(4, SellerColumns{"", ""}));
              }},
-            {"ShopLookup",
-             "taobao.shop.get",
-             [](GatewayFixtureTest &t) {
-                 t.Create();
-                 t.ClickSeller("a");
-                 EXPECT_TRUE(t.view.openedUrls.empty());
-             }},
-            {"ShopLink",
-             "taobao.taobaoke.shops.convert",
-             [](GatewayFixtureTest &t) {
-                 t.Create();
-                 t.ClickSeller("a");
-                 EXPECT_TRUE(t.view.openedUrls.empty());
-             }},
+            {"ShopLookup", "taobao.shop.get", sellerLinkOpensNothing},
+            {"ShopLink", "taobao.taobaoke.shops.convert", sellerLinkOpensNothing},
             {"KeywordLink",
              "taobao.taobaoke.listurl.get",
              [](GatewayFixtureTest &t) {
@@ -241,6 +237,6 @@ TEST_P(LateAnswerTest, TheRequestGivesUpAtTheDeploymentsReadTimeOut)
 INSTANTIATE_TEST_SUITE_P(Requests,
                          LateAnswerTest,
                          testing::ValuesIn(LateAnswers()),
-                         [](const auto &caseInfo) { return caseInfo.param.name; });
+                         CaseNames::ByName());
 
 } // namespace
