@@ -29,16 +29,6 @@ constexpr const char *kItemSearchMethod = "taobao.taobaoke.items.get";
 class GatewayFixtureTest : public ::testing::Test
 {
 public:
-    GatewayFixtureTest()
-    {
-        deployment.siteRoot = gateway.SiteRoot();
-        deployment.configPath = FixtureGateway::ConfigPath();
-        deployment.affiliateNick = "velmorapub";
-        deployment.chatGroup = "1";
-        deployment.webAddress = gateway.SiteRoot();
-        deployment.rankImageBase = "http://rank.example/newrank/";
-    }
-
     void TearDown() override
     {
         form.reset();
@@ -64,7 +54,7 @@ public:
     }
 
     FixtureGateway gateway;
-    Deployment deployment;
+    Deployment deployment = gateway.DeploymentHere();
     FakeWindowView view;
     std::unique_ptr<TForm1> form;
 };

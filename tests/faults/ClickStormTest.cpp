@@ -53,15 +53,8 @@ class ClickStormTest : public testing::Test
 protected:
     ClickStormTest()
     {
-        Deployment deployment;
-        deployment.siteRoot = gateway.SiteRoot();
-        deployment.configPath = FixtureGateway::ConfigPath();
-        deployment.affiliateNick = "velmorapub";
-        deployment.chatGroup = "1";
-        deployment.webAddress = gateway.SiteRoot();
-        deployment.rankImageBase = "http://rank.example/newrank/";
         gateway.HoldAnswersOf(kItemSearch);
-        form = std::make_unique<TForm1>(view, deployment);
+        form = std::make_unique<TForm1>(view, gateway.DeploymentHere());
     }
 
     void TearDown() override

@@ -193,6 +193,18 @@ std::string FixtureGateway::SiteRoot() const
     return m_state->siteRoot;
 }
 
+Deployment FixtureGateway::DeploymentHere() const
+{
+    Deployment deployment;
+    deployment.siteRoot = SiteRoot();
+    deployment.configPath = ConfigPath();
+    deployment.affiliateNick = "velmorapub";
+    deployment.chatGroup = "1";
+    deployment.webAddress = SiteRoot();
+    deployment.rankImageBase = "http://rank.example/newrank/";
+    return deployment;
+}
+
 std::vector<std::map<std::string, std::string>>
 FixtureGateway::RequestsOf(const std::string &method) const
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/Deployment.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <chrono>
@@ -25,6 +26,10 @@ public:
     std::string SiteRoot() const;
 
     static std::string ConfigPath() { return "config.xml"; }
+
+    // A deployment on this gateway: its configuration document, its web address, and badges on
+    // an image host of their own (rank.example).
+    Deployment DeploymentHere() const;
 
     // The decoded parameters of every gateway request of that method, in order.
     std::vector<std::map<std::string, std::string>> RequestsOf(const std::string &method) const;
