@@ -6,7 +6,7 @@
 #include "CompiledDeployment.h"
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
-#include "tests/controller/FakeWindowView.h"
+#include "tests/support/FakeWindowView.h"
 
 #include <cstdio>
 #include <string>

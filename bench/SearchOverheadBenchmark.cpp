@@ -10,7 +10,7 @@
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
 #include "sandbox/SandboxServer.h"
-#include "tests/controller/FakeWindowView.h"
+#include "tests/support/FakeWindowView.h"
 
 #include <curl/curl.h>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "clients/HttpClient.h"
+
+#include <chrono>
 #include <string>
 
 // The values a publisher deploys with, compiled into the program and handed to the main window's
@@ -13,4 +16,7 @@ struct Deployment
     std::string chatGroup;     // decimal number shown in the caption
     std::string webAddress;    // the publisher's web site, shown under the category tree
     std::string rankImageBase; // "http://.../newrank/", ends with "/"
+    // The longest wait for the next bytes of an answer, for the configuration document and every
+    // service request alike (HttpClient::SetReadTimeout).
+    std::chrono::milliseconds readTimeout = HttpClient::kDefaultReadTimeout;
 };

@@ -36,6 +36,7 @@ TForm1::TForm1(MainWindowView &view, Deployment deployment)
         m_view.AddTopNode(std::string(entry.name), entry.id);
     }
 
+    ApplyReadTimeout();
     ConfigUrl = m_deployment.siteRoot + m_deployment.configPath;
     ItemConditions.nick = m_deployment.affiliateNick;
     PageNo = 1;
@@ -54,6 +55,19 @@ TForm1::TForm1(MainWindowView &view, Deployment deployment)
     const ATaobaoCatsInfo *rows = nullptr;
     if (TaobaoCats1.Query(CatsConditions, CatsInfo, CatsName, CatsXML, rows) == 1) {
         CatRows = rows;
+    }
+}
+
+void TForm1::ApplyReadTimeout()
+{
+    for (HttpClient *http : {&XMLData1.Http(),
+                             &TaobaokeItem1.Http(),
+                             &TaobaoUsers1.Http(),
+                             &TaobaoCats1.Http(),
+                             &TaobaoShop1.Http(),
+                             &TaobaokeShop1.Http(),
+                             &TaobaokeListurl1.Http()}) {
+        http->SetReadTimeout(m_deployment.readTimeout);
     }
 }
 

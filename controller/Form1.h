@@ -30,7 +30,8 @@ class TForm1
 public:
     // Fills the view's tree with the design-time category list, then runs the start-up steps:
     // configuration address, affiliate nick, page 1, LoadKeys and, when it succeeds, the three
-    // sections, the keys copied and the first category query. Blocks while it fetches (bounded).
+    // sections, the keys copied and the first category query. Blocks while it fetches. Every
+    // request of the window's logic, this fetch included, has the deployment's read time-out.
     TForm1(MainWindowView &view, Deployment deployment);
     // Stops a running search promptly (its transfer is abandoned) and waits for its worker; no
     // completion reaches the view afterwards.
@@ -65,6 +66,7 @@ public:
     const std::string &WindowCaption() const { return m_windowCaption; }
 
 private:
+    void ApplyReadTimeout();
     void FillCategoryTree();
     void ShowHtml(const std::string &html);
     void OpenShop(const std::string &nick);

@@ -60,6 +60,14 @@ std::string AddressValue(std::string_view address)
     return std::string(kBlankAddress);
 }
 
+std::string PictureAddressValue(std::string_view address)
+{
+    if (IsWebAddress(address)) {
+        return HtmlEscape(address) + std::string(kPictureSuffix);
+    }
+    return std::string(kBlankAddress);
+}
+
 std::string BadgeAddressValue(std::string_view address)
 {
     return address.empty() ? std::string() : AddressValue(address);
@@ -70,8 +78,8 @@ std::string BuildItemBlock(const Info &row)
     const std::string clickUrl = AddressValue(row.click_url);
     const std::string title = HtmlEscape(row.title);
     const std::string nick = HtmlEscape(row.nick);
-    std::string block =
-            FormatTemplate(kItemBlockTemplates[0], {clickUrl, title, AddressValue(row.pic_url)});
+    std::string block = FormatTemplate(kItemBlockTemplates[0],
+                                       {clickUrl, title, PictureAddressValue(row.pic_url)});
     block += FormatTemplate(kItemBlockTemplates[1], {clickUrl, title, title});
     block += FormatTemplate(kItemBlockTemplates[2], {HtmlEscape(row.price)});
     block += FormatTemplate(kItemBlockTemplates[3], {MakeSellerLink(row.nick), nick});

@@ -18,11 +18,12 @@ inline constexpr std::string_view PageHead =
         "Helvetica, sans-serif;\tline-height: 20px}</style> <body bgcolor=\"#FaFFF5\" leftMargin=0 "
         " topMargin=10 scroll=auto style=\"width:100%; border-width=0;\"><div align=\"center\">";
 
-// The six pieces of one item block, joined without separators. The seller link (piece 4) is
-// MakeSellerLink's (SellerLink.h), which carries the nick percent-encoded through the browser.
+// The six pieces of one item block, joined without separators. The picture source (piece 1) is
+// PictureAddressValue's. The seller link (piece 4) is MakeSellerLink's (SellerLink.h), which
+// carries the nick percent-encoded through the browser.
 inline constexpr std::array<std::string_view, 6> kItemBlockTemplates{
         "<div class=\"mydiv\"> <a href=\"%s\" title=\"%s\" target=\"_blank\"><img "
-        "src=\"%s_160x160.jpg\"></a>",
+        "src=\"%s\"></a>",
         "<br><a href=\"%s\" title=\"%s\" target=\"_blank\">%s</a>",
         "<br>价格：<span class=\"yuan\">%s</span> 元",
         "<br>卖家：<a href=\"%s\">%s</a>",
@@ -51,6 +52,13 @@ inline constexpr std::string_view kBlankAddress = "about:blank";
 // link or a picture of the page. An empty address is blank too: it would resolve to the page's
 // base address, and a click on it would open that.
 std::string AddressValue(std::string_view address);
+
+// What follows an item's picture address: the service serves a 160 by 160 pixel copy there.
+inline constexpr std::string_view kPictureSuffix = "_160x160.jpg";
+
+// An item's picture: AddressValue followed by kPictureSuffix, or about:blank alone when the
+// address is no web address (a suffix would make that an address no browser can load).
+std::string PictureAddressValue(std::string_view address);
 
 // The seller's credit badge: as AddressValue, except that an empty address stays empty, which
 // shows no badge and fetches nothing.

@@ -90,32 +90,21 @@ TEST(HttpClientTest, AStopRequestAbandonsTheTransfer)
 // call must fail on the whole-answer bound (4 x 250 ms) instead of returning the 160 bytes.
 TEST(HttpClientTest, AnAnswerThatTricklesInFailsOnTheWholeAnswerBound)
 {
-    httplib::Server server;
-    std::atomic<bool> stopping = false;
-    server.Get("/", [&](const httplib::Request &, httplib::Response &response) {
-        response.set_chunked_content_provider("text/xml",
-                                              [&](std::size_t offset, httplib::DataSink &sink) {
-                                                  if (stopping || offset >= 160) {
-                                                      sink.done();
-                                                      return true;
-                                                  }
-                                                  std::this_thread::sleep_for(50ms);
-                                                  return sink.write("x", 1);
-                                              });
+    LoopbackServer server;
+    server.Route("/", [&server](const httplib::Request &, httplib::Response &response) {
+        response.set_chunked_content_provider(
+                "text/xml", [&server](std::size_t offset, httplib::DataSink &sink) {
+                    if (offset >= 160) {
+                        sink.done();
+                        return true;
+                    }
+                    return server.Pause(50ms) && sink.write("x", 1);
+                });
     });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    std::thread listener([&] { server.listen_after_bind(); });
-    while (!server.is_running()) {
-        std::this_thread::sleep_for(1ms);
-    }
 
     HttpClient http;
     http.SetReadTimeout(250ms);
-    EXPECT_EQ(FailureOf(http, "http://127.0.0.1:" + std::to_string(port) + "/"),
-              "no whole answer within the time-outs");
-    stopping = true;
-    server.stop();
-    listener.join();
+    EXPECT_EQ(FailureOf(http, server.BaseUrl() + "/"), "no whole answer within the time-outs");
 }
 
 TEST(HttpClientTest, RefusesAnAnswerOverTheSizeLimit)

@@ -1,10 +1,12 @@
 #include "controller/CategoryList.h"
 #include "controller/SearchConstants.h"
+#include "tests/controller/ExcludedCategoryNames.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -121,14 +123,17 @@ TEST(CategoryListTest, DesignTimeList)
     EXPECT_EQ(ids.size(), 55u);
 }
 
-TEST(CategoryListTest, ExcludedNamesAreComparedExactly)
+TEST(CategoryListTest, ExactlyTheSixNamesAreExcluded)
 {
-    for (const std::string_view name : ExcludedCategories) {
+    const std::vector<std::string> table(ExcludedCategories.begin(), ExcludedCategories.end());
+    EXPECT_EQ(table, kExcludedCategoryNames);
+    for (const std::string &name : kExcludedCategoryNames) {
         EXPECT_TRUE(IsExcludedCategory(name)) << name;
     }
-    EXPECT_TRUE(IsExcludedCategory("网络游戏点卡"));
-    EXPECT_FALSE(IsExcludedCategory("网络游戏点卡 "));
-    EXPECT_FALSE(IsExcludedCategory("网络游戏"));
+    // Compared exactly: no part, no blank, no other case.
+    for (const char *name : {"网络游戏点卡 ", " 网络游戏点卡", "网络游戏", "腾讯qq专区", ""}) {
+        EXPECT_FALSE(IsExcludedCategory(name)) << name;
+    }
 }
 
 TEST(CategoryListTest, CategoryIdsAreStrictDecimal)

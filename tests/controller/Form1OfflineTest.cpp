@@ -3,8 +3,8 @@
 #include "controller/CategoryList.h"
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
-#include "tests/controller/FakeWindowView.h"
 #include "tests/support/ClosedPort.h"
+#include "tests/support/FakeWindowView.h"
 
 #include <gtest/gtest.h>
 
@@ -191,28 +191,27 @@ TEST_F(Form1OfflineTest, NavigationsThatAreNoPageCommandAreDecidedWithoutASearch
     EXPECT_EQ(view.warnings.size(), 1u); // the next page's run failed, as every run here
 }
 
+// Every run here fails at once; the window's thread takes each completion only when it pumps.
 TEST_F(Form1OfflineTest, ACompletionOfAnEarlierRunIsIgnored)
 {
     Create();
     form->Button1Click();
-    // The run ends and posts its completion; a new run starts before the window handles it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (form->IsSearching() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_FALSE(form->IsSearching());
-    ASSERT_EQ(view.PendingTasks(), 1u);
-    form->Button1Click();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(
+            view.WaitUntil([this] { return !form->IsSearching() && view.PendingTasks() == 1; }));
+    form->Button1Click(); // the first run's completion is still queued
+    ASSERT_TRUE(
+            view.WaitUntil([this] { return !form->IsSearching() && view.PendingTasks() == 2; }));
     view.PumpPending();
     EXPECT_EQ(view.warnings.size(), 1u);
+    EXPECT_TRUE(view.controlsEnabled);
 }
 
-TEST_F(Form1OfflineTest, ACompletionArrivingAfterDestructionDoesNothing)
+TEST_F(Form1OfflineTest, ACompletionPostedBeforeTheCloseDoesNothing)
 {
     Create();
     form->FormCreate();
-    form.reset(); // waits for the worker, whose completion may already be queued
+    ASSERT_TRUE(view.WaitUntil([this] { return view.PendingTasks() == 1; }));
+    form.reset();
     view.PumpPending();
     EXPECT_TRUE(view.warnings.empty());
     EXPECT_FALSE(view.controlsEnabled);

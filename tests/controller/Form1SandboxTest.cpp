@@ -4,13 +4,12 @@
 #include "controller/CategoryList.h"
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
-#include "controller/SearchConstants.h"
 #include "controller/SellerLink.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
-#include "tests/controller/FakeWindowView.h"
 #include "tests/controller/SandboxFormTest.h"
 #include "tests/controller/ShownSellerColumns.h"
+#include "tests/support/FakeWindowView.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -55,12 +53,29 @@ std::size_t BlockCount(const std::string &page)
     return count;
 }
 
+// The badge image of a seller credit level from 1 to 20: five of each kind.
+std::string BadgeImage(int level)
+{
+    const char *const kinds[] = {"b_red_", "s_blue_", "s_cap_", "s_crown_"};
+    return kinds[(level - 1) / 5] + std::to_string((level - 1) % 5 + 1) + ".gif";
+}
+
+// The locations of the sandbox's sellers that hold markup, as the page must show them.
+const std::map<std::string, std::string> kEscapedLocations{
+        {"浙江<script>alert(1)</script>", "浙江&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"\"><img src=x onerror=alert(1)>杭州", "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;杭州"},
+};
+
+// The location (state and city, the city alone where they are the same) and the badge that the
+// page shows for a seller.
 SellerColumns ExpectedColumns(const Seller &seller, const std::string &rankImageBase)
 {
     const std::string location =
             seller.state != seller.city ? seller.state + seller.city : seller.city;
-    return {HtmlEscape(location),
-            HtmlEscape(BadgeUrlForLevel(rankImageBase, std::to_string(seller.level)))};
+    const auto escaped = kEscapedLocations.find(location);
+    EXPECT_TRUE(seller.level >= 1 && seller.level <= 20) << seller.level;
+    return {escaped == kEscapedLocations.end() ? location : escaped->second,
+            rankImageBase + BadgeImage(seller.level)};
 }
 
 class Form1SandboxTest : public SandboxFormTest
@@ -99,23 +114,10 @@ private:
 TEST_F(Form1SandboxTest, StartsWithTheFetchedTreeAndSearchesAllCategories)
 {
     Start();
-    // The six top-level categories that the tree leaves out.
-    const std::set<std::string> excluded{"腾讯QQ专区",
-                                         "网游装备/游戏币/帐号/代练",
-                                         "IP卡/网络电话/手机号码",
-                                         "网络游戏点卡",
-                                         "移动/联通/小灵通充值中心",
-                                         "世博会特许商品"};
-    std::vector<std::string> expectedTree{"所有类目"};
-    std::size_t excludedSeen = 0;
-    for (const Category *top : TheCatalogue(false).TopLevel()) {
-        if (excluded.contains(top->name)) {
-            ++excludedSeen;
-        } else {
-            expectedTree.push_back(top->name);
-        }
-    }
-    ASSERT_EQ(excludedSeen, excluded.size()) << "the sandbox offers all six";
+    const std::vector<const Category *> topLevel = TheCatalogue(false).TopLevel();
+    const std::vector<std::string> expectedTree = FetchedTreeOf(topLevel);
+    ASSERT_EQ(expectedTree.size(), topLevel.size() + 1 - kExcludedCategoryNames.size())
+            << "the sandbox offers all six excluded names";
     EXPECT_EQ(RequestsOf(kCategories).size(), 1u);
 
     form->FormCreate();
@@ -303,14 +305,23 @@ TEST_F(Form1SandboxTest, HostileSellersShowAsTextAndTheirLinksReachTheirShops)
     ExpectBlocksShowTheirSellers(page);
 
     const std::vector<std::string> nicks = SellerNicks(page);
-    for (const char *hostile : {"张三",
-                                "Abc Shop",
-                                "a/b&c?d#e%f",
-                                "<script>alert(1)</script>",
-                                "\"><img src=x onerror=alert(1)>"}) {
+
+    struct Hostile
+    {
+        const char *nick;
+        const char *shown; // the link's text
+    };
+
+    for (const auto &[hostile, shown] :
+         {Hostile{"张三", "张三"},
+          Hostile{"Abc Shop", "Abc Shop"},
+          Hostile{"a/b&c?d#e%f", "a/b&amp;c?d#e%f"},
+          Hostile{"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+          Hostile{"\"><img src=x onerror=alert(1)>",
+                  "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"}}) {
         SCOPED_TRACE(hostile);
         ASSERT_NE(std::find(nicks.begin(), nicks.end(), hostile), nicks.end());
-        EXPECT_NE(page.find(">" + HtmlEscape(hostile) + "</a>"), std::string::npos);
+        EXPECT_NE(page.find(std::string(">") + shown + "</a>"), std::string::npos);
 
         sandbox->ClearRequests();
         const std::size_t opened = view.openedUrls.size();
@@ -396,32 +407,6 @@ TEST_F(Form1SandboxTest, ASellerLookupThatFailsStillShowsThePage)
     for (const SellerColumns &columns : shown) {
         EXPECT_EQ(columns, (SellerColumns{"", ""}));
     }
-}
-
-TEST_F(Form1SandboxTest, DuringARunASelectionIsIgnoredAndClosingAbandonsTheRun)
-{
-    SandboxOptions options;
-    options.faults.delayBeforeAnswer[kItemSearch] = std::chrono::minutes(2);
-    Start(options);
-    form->FormCreate();
-    ASSERT_TRUE(view.PumpUntil([this] { return !RequestsOf(kItemSearch).empty(); }));
-    EXPECT_TRUE(form->IsSearching());
-    EXPECT_FALSE(view.controlsEnabled);
-
-    form->TreeView1Change(TopNodeWithId(1512));
-    form->Button1Click();
-    EXPECT_EQ(view.categoryName, "所有类目");
-    EXPECT_EQ(RequestsOf(kItemSearch).size(), 1u);
-
-    // The answer is two minutes away. A worker that did not abandon the transfer would hold the
-    // close until the item client's read time-out ends it; stopping ends it long before.
-    const auto closing = std::chrono::steady_clock::now();
-    form.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, TaobaokeItemTraits::kReadTimeout);
-    view.PumpPending();
-    EXPECT_TRUE(view.warnings.empty());
-    EXPECT_EQ(view.pages, std::vector<std::string>{EmptyResultsPage()});
-    EXPECT_FALSE(view.controlsEnabled);
 }
 
 } // namespace

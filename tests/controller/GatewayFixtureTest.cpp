@@ -1,39 +1,49 @@
 // The main window's logic against the fixture gateway: seller credits matched by nick, shop
 // links that must not open for another seller, and links that are no web address.
 
+#include "controller/CategoryList.h"
 #include "controller/Form1.h"
+#include "controller/ResultsPage.h"
 #include "controller/SellerLink.h"
-#include "tests/controller/FakeWindowView.h"
-#include "tests/controller/FixtureGateway.h"
 #include "tests/controller/ShownSellerColumns.h"
+#include "tests/support/CaseNames.h"
+#include "tests/support/FakeWindowView.h"
+#include "tests/support/FixtureGateway.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
+using CaseNames::PrintTo;
+
+constexpr const char *kItemSearchMethod = "taobao.taobaoke.items.get";
+
+// Public, so that the cases of a table can drive it.
 class GatewayFixtureTest : public ::testing::Test
 {
-protected:
-    GatewayFixtureTest()
-    {
-        Deployment deployment;
-        deployment.siteRoot = gateway.SiteRoot();
-        deployment.configPath = FixtureGateway::ConfigPath();
-        deployment.affiliateNick = "velmorapub";
-        deployment.chatGroup = "1";
-        deployment.webAddress = gateway.SiteRoot();
-        deployment.rankImageBase = "http://rank.example/newrank/";
-        form = std::make_unique<TForm1>(view, deployment);
-    }
-
+public:
     void TearDown() override
     {
         form.reset();
         EXPECT_EQ(view.OffThreadCalls(), 0);
+    }
+
+    void Create() { form = std::make_unique<TForm1>(view, deployment); }
+
+    // Create, FormCreate, and the first search run to its end.
+    void CreateAndSearch()
+    {
+        Create();
+        form->FormCreate();
+        ASSERT_TRUE(
+                view.PumpUntil([this] { return !form->IsSearching() && view.controlsEnabled; }));
     }
 
     void ClickSeller(const std::string &nick)
@@ -44,14 +54,14 @@ protected:
     }
 
     FixtureGateway gateway;
+    Deployment deployment = gateway.DeploymentHere();
     FakeWindowView view;
     std::unique_ptr<TForm1> form;
 };
 
 TEST_F(GatewayFixtureTest, SellerCreditsAreMatchedToRowsByNick)
 {
-    form->FormCreate();
-    ASSERT_TRUE(view.PumpUntil([this] { return !form->IsSearching() && view.controlsEnabled; }));
+    CreateAndSearch();
     ASSERT_TRUE(view.warnings.empty());
 
     const auto users = gateway.RequestsOf("taobao.users.get");
@@ -69,6 +79,7 @@ TEST_F(GatewayFixtureTest, SellerCreditsAreMatchedToRowsByNick)
 
 TEST_F(GatewayFixtureTest, AShopLinkOpensOnlyForTheShopItWasAnsweredFor)
 {
+    Create();
     ClickSeller("a");
     EXPECT_EQ(view.openedUrls, std::vector<std::string>{"http://shop.example/a"});
     ClickSeller("b"); // answered without shops: a's link must not open for b
@@ -85,6 +96,7 @@ TEST_F(GatewayFixtureTest, AShopLinkOpensOnlyForTheShopItWasAnsweredFor)
 
 TEST_F(GatewayFixtureTest, OnlyWebAddressesAreOpened)
 {
+    Create();
     ClickSeller("c");
     EXPECT_TRUE(view.openedUrls.empty());
 
@@ -96,5 +108,125 @@ TEST_F(GatewayFixtureTest, OnlyWebAddressesAreOpened)
     EXPECT_EQ(view.openedUrls, std::vector<std::string>{"http://search.example/s"});
     EXPECT_TRUE(view.warnings.empty());
 }
+
+// The item search is answered only after 20 s, and the read time-out is an hour away: only
+// abandoning the transfer lets the close return before the answer.
+TEST_F(GatewayFixtureTest, DuringARunASelectionIsIgnoredAndClosingAbandonsTheRun)
+{
+    deployment.readTimeout = std::chrono::hours(1);
+    gateway.DelayAnswersOf(kItemSearchMethod, std::chrono::seconds(20));
+    Create();
+    form->FormCreate();
+    ASSERT_TRUE(view.PumpUntil([this] { return !gateway.RequestsOf(kItemSearchMethod).empty(); }));
+    EXPECT_TRUE(form->IsSearching());
+    EXPECT_FALSE(view.controlsEnabled);
+
+    const std::vector<TreeNode> tops = view.TopNodes();
+    ASSERT_EQ(view.Texts(tops), (std::vector<std::string>{"所有类目", "女装/女士精品", "手机"}));
+    form->TreeView1Change(tops[2]);
+    form->Button1Click();
+    EXPECT_EQ(view.categoryName, "所有类目");
+    EXPECT_EQ(view.pages, std::vector<std::string>{EmptyResultsPage()}) << "no second run";
+
+    form.reset();
+    EXPECT_EQ(gateway.AnswersOf(kItemSearchMethod), 0u) << "the close waited for the answer";
+    EXPECT_EQ(gateway.RequestsOf(kItemSearchMethod).size(), 1u);
+    EXPECT_EQ(view.PendingTasks(), 0u) << "a closed window gets no completion";
+    view.PumpPending();
+    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_EQ(view.pages, std::vector<std::string>{EmptyResultsPage()});
+    EXPECT_FALSE(view.controlsEnabled);
+}
+
+TEST(DeploymentTest, RequestsWaitFifteenSecondsForAnAnswerUnlessTheDeploymentSaysOtherwise)
+{
+    EXPECT_EQ(Deployment{}.readTimeout, std::chrono::seconds(15));
+}
+
+// A request whose answer comes later than the deployment's read time-out, but well within the
+// default one: the window's logic gives up on it and shows what it shows for a failed request.
+// Had the request waited for the answer, the command would have succeeded instead.
+struct LateAnswer
+{
+    std::string name;
+    std::string method; // whose answers come late
+    std::function<void(GatewayFixtureTest &)> expectGivenUp;
+};
+
+class LateAnswerTest : public GatewayFixtureTest, public testing::WithParamInterface<LateAnswer>
+{};
+
+const std::vector<LateAnswer> &LateAnswers()
+{
+    const auto sellerLinkOpensNothing = [](GatewayFixtureTest &t) {
+        t.Create();
+        t.ClickSeller("a");
+        EXPECT_TRUE(t.view.openedUrls.empty());
+    };
+    static const std::vector<LateAnswer> cases{
+            {"ConfigurationDocument",
+             FixtureGateway::kConfigDocument,
+             [](GatewayFixtureTest &t) {
+                 t.CreateAndSearch();
+                 EXPECT_EQ(t.view.TopNodes().size(), kDesignTimeCategories.size());
+                 ASSERT_EQ(t.view.warnings.size(), 1u) << "no keys: the search fails";
+                 EXPECT_TRUE(t.gateway.RequestsOf(kItemSearchMethod).empty());
+             }},
+            {"Categories",
+             "taobao.itemcats.get",
+             [](GatewayFixtureTest &t) {
+                 t.CreateAndSearch();
+                 EXPECT_EQ(t.view.TopNodes().size(), kDesignTimeCategories.size());
+                 EXPECT_TRUE(t.view.warnings.empty());
+             }},
+            {"ItemSearch",
+             kItemSearchMethod,
+             [](GatewayFixtureTest &t) {
+                 t.CreateAndSearch();
+                 EXPECT_EQ(t.view.warnings.size(), 1u);
+                 EXPECT_EQ(t.view.pages, std::vector<std::string>{EmptyResultsPage()});
+             }},
+            {"SellerLookup",
+             "taobao.users.get",
+             [](GatewayFixtureTest &t) {
+                 t.CreateAndSearch();
+                 EXPECT_TRUE(t.view.warnings.empty());
+                 ASSERT_EQ(t.view.pages.size(), 2u);
+                 EXPECT_EQ(ShownSellerColumns(t.view.pages[1]),
+                           std::vector<SellerColumns>(4, SellerColumns{"", ""}));
+             }},
+            {"ShopLookup", "taobao.shop.get", sellerLinkOpensNothing},
+            {"ShopLink", "taobao.taobaoke.shops.convert", sellerLinkOpensNothing},
+            {"KeywordLink",
+             "taobao.taobaoke.listurl.get",
+             [](GatewayFixtureTest &t) {
+                 t.Create();
+                 t.view.keyword = "连衣裙";
+                 t.form->Button2Click();
+                 EXPECT_TRUE(t.view.openedUrls.empty());
+                 EXPECT_TRUE(t.view.warnings.empty());
+             }},
+    };
+    return cases;
+}
+
+TEST_P(LateAnswerTest, TheRequestGivesUpAtTheDeploymentsReadTimeOut)
+{
+    deployment.readTimeout = std::chrono::milliseconds(500);
+    gateway.DelayAnswersOf(GetParam().method, std::chrono::seconds(5));
+    GetParam().expectGivenUp(*this);
+    const std::string target = GetParam().method == FixtureGateway::kConfigDocument
+            ? "/" + FixtureGateway::ConfigPath()
+            : "method=" + GetParam().method;
+    const auto targets = gateway.Targets();
+    EXPECT_TRUE(std::any_of(targets.begin(), targets.end(), [&](const std::string &t) {
+        return t.find(target) != std::string::npos;
+    })) << "the request was made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests,
+                         LateAnswerTest,
+                         testing::ValuesIn(LateAnswers()),
+                         CaseNames::ByName());
 
 } // namespace

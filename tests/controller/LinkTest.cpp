@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,32 +58,38 @@ TEST(LinkDecisionTest, DecidesByTheWholeAddress)
 {
     struct Case
     {
-        const char *address;
         LinkCommand command;
         bool browserGoesOn;
+        std::vector<const char *> addresses;
     };
 
     const Case cases[] = {
-            {"about:blank", LinkCommand::Blank, true},
-            {"http://back/", LinkCommand::Previous, false},
-            {"http://next/", LinkCommand::Next, false},
-            {"http://velmora-seller/?nick=%61", LinkCommand::Seller, false},
+            {LinkCommand::Blank, true, {"about:blank"}},
+            {LinkCommand::Previous, false, {"http://back/"}},
+            {LinkCommand::Next, false, {"http://next/"}},
+            {LinkCommand::Seller, false, {"http://velmora-seller/?nick=%61"}},
             // An item link shorter than 100 characters is still an item, never a nick lookup.
-            {"http://abc/", LinkCommand::Item, true},
-            {"http://s.click.example/t?e=1", LinkCommand::Item, true},
-            {"https://s.click.example/t?e=1", LinkCommand::Item, true},
-            {"HTTPS://S.CLICK.EXAMPLE/", LinkCommand::Item, true},
-            {"javascript:alert(1)", LinkCommand::Ignore, false},
-            {"file:///etc/passwd", LinkCommand::Ignore, false},
-            {"ftp://example.com/x", LinkCommand::Ignore, false},
-            {"about:blank#x", LinkCommand::Ignore, false},
-            {"", LinkCommand::Ignore, false},
+            {LinkCommand::Item,
+             true,
+             {"http://abc/",
+              "http://s.click.example/t?e=1",
+              "https://s.click.example/t?e=1",
+              "HTTPS://S.CLICK.EXAMPLE/"}},
+            {LinkCommand::Ignore,
+             false,
+             {"javascript:alert(1)",
+              "file:///etc/passwd",
+              "ftp://example.com/x",
+              "about:blank#x",
+              ""}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.address);
-        const LinkDecision decision = DecideLink(c.address);
-        EXPECT_EQ(decision.command, c.command);
-        EXPECT_EQ(decision.BrowserGoesOn(), c.browserGoesOn);
+        for (const char *address : c.addresses) {
+            SCOPED_TRACE(address);
+            const LinkDecision decision = DecideLink(address);
+            EXPECT_EQ(decision.command, c.command);
+            EXPECT_EQ(decision.BrowserGoesOn(), c.browserGoesOn);
+        }
     }
     const std::string longItem = "http://s.click.example/t?e=" + std::string(120, 'x');
     EXPECT_EQ(DecideLink(longItem).command, LinkCommand::Item);

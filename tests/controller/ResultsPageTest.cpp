@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 
 namespace {
@@ -44,8 +43,6 @@ Info Row(std::string title)
 
 TEST(ResultsPageTest, HeadIsTheFixedStyleSheetAndBody)
 {
-    EXPECT_EQ(PageHead.size(), 638u);
-    EXPECT_EQ(std::count(PageHead.begin(), PageHead.end(), '\t'), 20);
     EXPECT_EQ(PageHead, kHead);
     EXPECT_EQ(PagerLinks, kPager);
     EXPECT_EQ(PageTail, kTail);
@@ -144,8 +141,9 @@ TEST(ResultsPageTest, AnAddressThatIsNoWebAddressOrEmptyBecomesTheBlankPage)
         row.credit_pic_url = address;
         const std::string block = BuildItemBlock(row);
         EXPECT_EQ(CountOf(block, "href=\"about:blank\""), 2u);
-        EXPECT_EQ(CountOf(block, "src=\"about:blank_160x160.jpg\""), 1u);
-        EXPECT_EQ(CountOf(block, "src=\"about:blank\""), 1u);
+        EXPECT_EQ(CountOf(block, "<img src=\"about:blank\"></a>"), 1u) << "a plain blank picture";
+        EXPECT_EQ(CountOf(block, "<img src=\"about:blank\"></div>"), 1u) << "a blank badge";
+        EXPECT_EQ(block.find("_160x160.jpg"), std::string::npos);
         EXPECT_EQ(block.find("script:"), std::string::npos);
         EXPECT_EQ(block.find("file:"), std::string::npos);
     }
@@ -158,8 +156,9 @@ TEST(ResultsPageTest, AnAddressThatIsNoWebAddressOrEmptyBecomesTheBlankPage)
     row.credit_pic_url.clear();
     const std::string block = BuildItemBlock(row);
     EXPECT_EQ(CountOf(block, "href=\"about:blank\""), 2u);
-    EXPECT_EQ(CountOf(block, "src=\"about:blank_160x160.jpg\""), 1u);
-    EXPECT_EQ(CountOf(block, "<img src=\"\">"), 1u);
+    EXPECT_EQ(CountOf(block, "<img src=\"about:blank\"></a>"), 1u);
+    EXPECT_EQ(CountOf(block, "<img src=\"\"></div>"), 1u);
+    EXPECT_EQ(block.find("_160x160.jpg"), std::string::npos);
 
     EXPECT_EQ(AddressValue("HTTPS://Shop.Example/a?b=1&c=2"), "HTTPS://Shop.Example/a?b=1&amp;c=2");
     EXPECT_EQ(AddressValue("http://x/\"onmouseover=\"alert(1)"),

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "controller/Form1.h"
+#include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
-#include "tests/controller/FakeWindowView.h"
+#include "tests/controller/ExcludedCategoryNames.h"
+#include "tests/support/FakeWindowView.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -19,6 +22,20 @@ inline constexpr const char *kCategories = "taobao.itemcats.get";
 inline constexpr const char *kShopLookup = "taobao.shop.get";
 inline constexpr const char *kShopLink = "taobao.taobaoke.shops.convert";
 inline constexpr const char *kKeywordLink = "taobao.taobaoke.listurl.get";
+
+// The top-level nodes of a tree built from fetched category rows: "所有类目", then the name of
+// every row in order, except the excluded names.
+inline std::vector<std::string> FetchedTreeOf(const std::vector<const Category *> &rows)
+{
+    std::vector<std::string> names{"所有类目"};
+    for (const Category *row : rows) {
+        const auto &excluded = kExcludedCategoryNames;
+        if (std::find(excluded.begin(), excluded.end(), row->name) == excluded.end()) {
+            names.push_back(row->name);
+        }
+    }
+    return names;
+}
 
 // The main window's logic against the sandbox marketplace: the sandbox runs in-process on a free
 // port without log lines, the fake window stands in for the display and the test's thread is the

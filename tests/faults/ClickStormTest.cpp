@@ -1,115 +1,140 @@
-// Page links clicked faster than the searches run: "下一页" turns the page even while a run is
-// active, "上一页" only above page 1, at most one run is in flight at a time, and every run
-// searches the page the counter held when it started.
+// Page links clicked at every moment of a run: while its item search waits at the gateway, after
+// its completion was posted but before the window took it, and after the window was given back.
+// "下一页" turns the page whenever it is clicked, "上一页" only above page 1; at most one run is
+// in flight at a time, every run searches the page the counter held when it started, and a
+// completion that a newer run overtook changes nothing. The gateway holds each item search until
+// the test lets it through, so every moment comes exactly when the test says.
 
+#include "controller/Form1.h"
 #include "controller/ResultsPage.h"
-#include "tests/faults/FaultFixture.h"
+#include "tests/faults/PageMarkup.h"
+#include "tests/support/FakeWindowView.h"
+#include "tests/support/FixtureGateway.h"
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
+constexpr const char *kItemSearch = "taobao.taobaoke.items.get";
 
-// A fake window that notes, each time a run starts (its empty page is shown), the page number
-// the test expects and whether a gateway request of an earlier run is still unanswered.
+// A fake window that counts the runs started (each shows the empty page first) and the item
+// searches of earlier runs still unanswered at those moments.
 class StormWindowView : public FakeWindowView
 {
 public:
+    explicit StormWindowView(const FixtureGateway &gateway)
+        : m_gateway(gateway)
+    {}
+
     void ShowPage(const std::string &html) override
     {
         FakeWindowView::ShowPage(html);
-        if (html != EmptyResultsPage()) {
-            return;
-        }
-        runPages.push_back(expectedPage);
-        for (const RecordedRequest &request : sandbox->Requests()) {
-            overlapping += request.path == "/router/rest" && request.status == 0 ? 1 : 0;
+        if (html == EmptyResultsPage()) {
+            ++runsStarted;
+            overlapping +=
+                    m_gateway.RequestsOf(kItemSearch).size() - m_gateway.AnswersOf(kItemSearch);
         }
     }
 
-    const SandboxServer *sandbox = nullptr;
-    int expectedPage = 1;
-    std::vector<int> runPages; // the expected page of every run, in order of start
-    int overlapping = 0;       // unanswered gateway requests seen when a run started
+    int runsStarted = 0;
+    std::size_t overlapping = 0;
+
+private:
+    const FixtureGateway &m_gateway;
 };
 
-class ClickStormTest : public FaultFixture
+class ClickStormTest : public testing::Test
 {
 protected:
-    // A member, so that it outlives the window's logic, which TearDown ends.
-    StormWindowView storm;
-};
+    ClickStormTest()
+    {
+        gateway.HoldAnswersOf(kItemSearch);
+        form = std::make_unique<TForm1>(view, gateway.DeploymentHere());
+    }
 
-TEST_F(ClickStormTest, PageLinksDuringRunsFollowTheRulesAndOneRunAtATime)
-{
-    StartSandbox({});
-    SandboxFaults faults;
-    faults.addedLatency = 60ms; // each run takes two requests: about 120 ms
-    SetFaults(faults);
-
-    storm.sandbox = sandbox.get();
-    form = std::make_unique<TForm1>(storm, deployment);
-    form->FormCreate();
-
-    std::mt19937 random(20260613);
-    int clicks = 0;
-    int clicksWhileRunning = 0;
-    for (int i = 0; i < 300; ++i) {
-        const bool next = random() % 3 != 0;
-        if (next) {
-            ++storm.expectedPage;
-        } else if (storm.expectedPage > 1) {
-            --storm.expectedPage;
+    void TearDown() override
+    {
+        form.reset();
+        EXPECT_EQ(view.OffThreadCalls(), 0);
+        for (const std::string &page : view.pages) {
+            EXPECT_TRUE(HasOnlyTemplateMarkup(page));
         }
-        clicksWhileRunning += form->IsSearching() ? 1 : 0;
+    }
+
+    // Clicks a page link and turns the page counter the way the window's logic should.
+    void Click(bool next)
+    {
+        if (next) {
+            ++counter;
+        } else if (counter > 1) {
+            --counter;
+        }
         bool cancel = false;
         form->WebBrowser1BeforeNavigate2(next ? "http://next/" : "http://back/", cancel);
         EXPECT_TRUE(cancel);
-        ++clicks;
-        // Now and then the main thread gets to run the posted completions between clicks.
-        if (random() % 4 == 0) {
-            storm.PumpUntil([] { return false; }, std::chrono::milliseconds(random() % 30));
+    }
+
+    bool RandomNext() { return random() % 3 != 0; }
+
+    FixtureGateway gateway;
+    StormWindowView view{gateway};
+    std::unique_ptr<TForm1> form;
+    std::mt19937 random{20260613};
+    int counter = 1;
+};
+
+TEST_F(ClickStormTest, PageLinksAtEveryMomentOfARunFollowTheRules)
+{
+    form->FormCreate();
+    std::vector<std::string> expectedPages{"1"}; // the counter at the start of every run
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(gateway.WaitHeld(1));
+        for (int clicks = static_cast<int>(random() % 4); clicks > 0; --clicks) {
+            Click(RandomNext());
+        }
+        EXPECT_EQ(view.runsStarted, round + 1) << "a click started a run while one was active";
+
+        gateway.ReleaseOne();
+        ASSERT_TRUE(
+                view.WaitUntil([this] { return !form->IsSearching() && view.PendingTasks() > 0; }));
+        const bool takeCompletion = round % 2 == 0;
+        if (takeCompletion) {
+            view.PumpPending();
+            EXPECT_TRUE(view.controlsEnabled);
+            EXPECT_NE(view.pages.back(), EmptyResultsPage());
+        }
+
+        // The next run starts with the first click that turns the page.
+        for (int before = counter; counter == before;) {
+            Click(RandomNext());
+            EXPECT_EQ(view.runsStarted, counter == before ? round + 1 : round + 2);
+        }
+        expectedPages.push_back(std::to_string(counter));
+        if (!takeCompletion) {
+            view.PumpPending(); // the overtaken run's completion
+            EXPECT_FALSE(view.controlsEnabled);
+            EXPECT_EQ(view.captions.back(), "正在搜索商品,请稍等......");
+            EXPECT_EQ(view.pages.back(), EmptyResultsPage());
         }
     }
-    ASSERT_TRUE(storm.PumpUntil([this] { return !form->IsSearching() && storm.controlsEnabled; }));
-    // A posted completion of a run that a later one overtook must not change anything.
-    storm.PumpUntil([] { return false; }, 100ms);
+    gateway.OpenGate();
+    ASSERT_TRUE(view.PumpUntil([this] { return !form->IsSearching() && view.controlsEnabled; }));
 
-    EXPECT_GT(clicksWhileRunning, clicks / 2) << "the storm hit running searches";
-    EXPECT_GT(storm.runPages.size(), 3u) << "some clicks came between runs";
-    EXPECT_EQ(storm.overlapping, 0) << "a run started while another was in flight";
-
-    // Every run searched the page the counter held when it started (the first run: page 1).
-    std::vector<std::string> requested;
-    for (const RecordedRequest &request : RequestsOf(kItemSearch)) {
-        requested.push_back(request.params.at("page_no"));
+    std::vector<std::string> requestedPages;
+    for (const auto &params : gateway.RequestsOf(kItemSearch)) {
+        requestedPages.push_back(params.at("page_no"));
     }
-    std::vector<std::string> expected;
-    for (const int page : storm.runPages) {
-        expected.push_back(std::to_string(page));
-    }
-    EXPECT_EQ(requested, expected);
-
-    EXPECT_TRUE(storm.controlsEnabled);
-    EXPECT_EQ(storm.captions.back(), form->WindowCaption());
-    EXPECT_TRUE(storm.warnings.empty());
-    EXPECT_TRUE(HasOnlyTemplateMarkup(storm.pages.back()));
-    EXPECT_NE(storm.pages.back(), EmptyResultsPage()) << "the last run's page is shown";
-    for (const std::string &page : storm.pages) {
-        EXPECT_TRUE(HasOnlyTemplateMarkup(page));
-    }
-
-    // The counter kept every click: the next page is the one after all of them.
-    bool cancel = false;
-    form->WebBrowser1BeforeNavigate2("http://next/", cancel);
-    ASSERT_TRUE(storm.PumpUntil([this] { return !form->IsSearching() && storm.controlsEnabled; }));
-    EXPECT_EQ(RequestsOf(kItemSearch).back().params.at("page_no"),
-              std::to_string(storm.expectedPage + 1));
-    form.reset();
-    EXPECT_EQ(storm.OffThreadCalls(), 0);
+    EXPECT_EQ(requestedPages, expectedPages);
+    EXPECT_EQ(view.overlapping, 0u) << "a run started while another's item search was unanswered";
+    EXPECT_EQ(view.captions.back(), form->WindowCaption());
+    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_NE(view.pages.back(), EmptyResultsPage()) << "the last run's page is shown";
 }
 
 } // namespace

@@ -50,13 +50,7 @@ std::vector<std::string> FaultFixture::DesignTimeTree() const
 std::vector<std::string> FaultFixture::FetchedTree() const
 {
     static const Catalogue catalogue(true);
-    std::vector<std::string> names{"所有类目"};
-    for (const Category *top : catalogue.TopLevel()) {
-        if (!IsExcludedCategory(top->name)) {
-            names.push_back(top->name);
-        }
-    }
-    return names;
+    return FetchedTreeOf(catalogue.TopLevel());
 }
 
 long PeakResidentBytes()

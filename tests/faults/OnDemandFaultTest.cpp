@@ -3,15 +3,17 @@
 // changes nothing; the window never hangs and never shows a message of its own for them.
 
 #include "controller/SellerLink.h"
-#include "sandbox/Catalogue.h"
-#include "sandbox/GatewayError.h"
 #include "tests/faults/FaultFixture.h"
+#include "tests/faults/FaultKinds.h"
+#include "tests/support/CaseNames.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace {
+
+using CaseNames::PrintTo;
 
 enum class Command {
     Expand,      // expands a fetched top-level category
@@ -26,48 +28,6 @@ struct OnDemandFault
     std::function<void(SandboxFaults &)> fault;
     bool succeeds; // the command does what it does without the fault
 };
-
-void PrintTo(const OnDemandFault &fault, std::ostream *out)
-{
-    *out << fault.name;
-}
-
-struct FaultKind
-{
-    const char *name;
-    std::function<void(SandboxFaults &, const std::string &method)> fault;
-    bool succeeds;
-};
-
-const std::vector<FaultKind> &FaultKinds()
-{
-    static const std::vector<FaultKind> kinds{
-            {"Http500", [](SandboxFaults &f, const std::string &m) { f.http500 = {m}; }, false},
-            {"Truncated",
-             [](SandboxFaults &f, const std::string &m) { f.truncatedBody = {m}; },
-             false},
-            {"NotXml", [](SandboxFaults &f, const std::string &m) { f.notXml = {m}; }, false},
-            {"Error",
-             [](SandboxFaults &f, const std::string &m) {
-                 f.errorAnswer[m] = GatewayCode::kRemoteServiceError;
-             },
-             false},
-            {"ChildInField",
-             [](SandboxFaults &f, const std::string &m) { f.childInField = {m}; },
-             false},
-            {"MalformedUtf8",
-             [](SandboxFaults &f, const std::string &m) { f.malformedUtf8 = {m}; },
-             false},
-            {"Of50MB",
-             [](SandboxFaults &f, const std::string &m) { f.answerSize[m] = 50'000'000; },
-             false},
-            {"Overflowing",
-             [](SandboxFaults &f, const std::string &m) { f.overflowRows = {m}; },
-             true},
-            {"InGbk", [](SandboxFaults &f, const std::string &m) { f.gbkAnswer = {m}; }, true},
-    };
-    return kinds;
-}
 
 std::vector<OnDemandFault> Cases()
 {
@@ -84,12 +44,10 @@ std::vector<OnDemandFault> Cases()
                                 Target{"ShopLink", Command::SellerLink, kShopLink},
                                 Target{"KeywordLink", Command::KeywordLink, kKeywordLink}}) {
         for (const FaultKind &kind : FaultKinds()) {
-            const std::string method = target.method;
-            const auto fault = kind.fault;
-            cases.push_back({std::string(target.name) + kind.name,
+            cases.push_back({target.name + kind.name,
                              target.command,
-                             [fault, method](SandboxFaults &f) { fault(f, method); },
-                             kind.succeeds});
+                             FaultOf(kind, target.method),
+                             kind.effect != FaultEffect::Failure});
         }
     }
     return cases;
@@ -100,7 +58,19 @@ constexpr std::int64_t kCrowdedCategory = 21;
 constexpr const char *kHostileNick = "\"><img src=x onerror=alert(1)>";
 
 class OnDemandFaultTest : public FaultFixture, public testing::WithParamInterface<OnDemandFault>
-{};
+{
+protected:
+    // A link command opens the sandbox's page it was answered, or nothing when it failed.
+    void ExpectOpenedOnlyOnSuccess() const
+    {
+        if (GetParam().succeeds) {
+            ASSERT_EQ(view.openedUrls.size(), 1u);
+            EXPECT_TRUE(view.openedUrls[0].starts_with(sandbox->SiteRoot()));
+        } else {
+            EXPECT_TRUE(view.openedUrls.empty());
+        }
+    }
+};
 
 TEST_P(OnDemandFaultTest, AFailureShowsNothingAndChangesNothing)
 {
@@ -131,24 +101,14 @@ TEST_P(OnDemandFaultTest, AFailureShowsNothingAndChangesNothing)
         EXPECT_TRUE(cancel);
         ASSERT_EQ(RequestsOf(kShopLookup).size(), 1u);
         EXPECT_EQ(RequestsOf(kShopLookup)[0].params.at("nick"), kHostileNick);
-        if (GetParam().succeeds) {
-            ASSERT_EQ(view.openedUrls.size(), 1u);
-            EXPECT_TRUE(view.openedUrls[0].starts_with(sandbox->SiteRoot()));
-        } else {
-            EXPECT_TRUE(view.openedUrls.empty());
-        }
+        ExpectOpenedOnlyOnSuccess();
         break;
     }
     case Command::KeywordLink:
         view.keyword = "<script>连衣裙";
         form->Button2Click();
         ASSERT_EQ(RequestsOf(kKeywordLink).size(), 1u);
-        if (GetParam().succeeds) {
-            ASSERT_EQ(view.openedUrls.size(), 1u);
-            EXPECT_TRUE(view.openedUrls[0].starts_with(sandbox->SiteRoot()));
-        } else {
-            EXPECT_TRUE(view.openedUrls.empty());
-        }
+        ExpectOpenedOnlyOnSuccess();
         break;
     }
     ExpectWindowGivenBack();
@@ -162,6 +122,6 @@ TEST_P(OnDemandFaultTest, AFailureShowsNothingAndChangesNothing)
 INSTANTIATE_TEST_SUITE_P(Commands,
                          OnDemandFaultTest,
                          testing::ValuesIn(Cases()),
-                         [](const auto &caseInfo) { return caseInfo.param.name; });
+                         CaseNames::ByName());
 
 } // namespace

@@ -4,15 +4,20 @@
 #include "controller/ResultsPage.h"
 #include "sandbox/GatewayError.h"
 #include "tests/faults/FaultFixture.h"
+#include "tests/faults/FaultKinds.h"
+#include "tests/support/CaseNames.h"
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
+using CaseNames::PrintTo;
 
 enum class SearchOutcome {
     Fails,              // the failure message once; the empty page of the run stays
@@ -22,114 +27,59 @@ enum class SearchOutcome {
 
 struct SearchFault
 {
-    const char *name;
+    std::string name;
     std::function<void(SandboxFaults &)> fault;
     SearchOutcome outcome;
 };
 
-void PrintTo(const SearchFault &fault, std::ostream *out)
-{
-    *out << fault.name;
-}
-
-// Far larger than any answer the clients take (8 MiB): it must be refused, not held.
-constexpr std::size_t kHugeAnswer = 50'000'000;
-// What the process may grow by while it refuses that answer: well below the answer itself.
+// What the process may grow by while it refuses the huge answer: well below the answer itself.
 constexpr long kMemoryGrowthLimit = 25'000'000;
 
-std::function<void(SandboxFaults &)> ErrorAnswer(const char *method, int code)
+// Every fault kind of one method's answers, then the gateway's other error codes.
+std::vector<SearchFault> FaultsOf(const std::string &prefix,
+                                  const std::string &method,
+                                  SearchOutcome onFailure,
+                                  std::initializer_list<std::pair<const char *, int>> errorCodes)
 {
-    return [=](SandboxFaults &f) {
-        f.errorAnswer[method] = code;
-    };
-}
-
-std::vector<SearchFault> ItemSearchFaults()
-{
-    std::vector<SearchFault> faults{
-            {"ItemsHttp500",
-             [](SandboxFaults &f) { f.http500 = {kItemSearch}; },
-             SearchOutcome::Fails},
-            {"ItemsTruncated",
-             [](SandboxFaults &f) { f.truncatedBody = {kItemSearch}; },
-             SearchOutcome::Fails},
-            {"ItemsNotXml",
-             [](SandboxFaults &f) { f.notXml = {kItemSearch}; },
-             SearchOutcome::Fails},
-            {"ItemsChildInField",
-             [](SandboxFaults &f) { f.childInField = {kItemSearch}; },
-             SearchOutcome::Fails},
-            {"ItemsMalformedUtf8",
-             [](SandboxFaults &f) { f.malformedUtf8 = {kItemSearch}; },
-             SearchOutcome::Fails},
-            {"ItemsOf50MB",
-             [](SandboxFaults &f) { f.answerSize[kItemSearch] = kHugeAnswer; },
-             SearchOutcome::Fails},
-            {"ItemsOverflowing",
-             [](SandboxFaults &f) { f.overflowRows = {kItemSearch}; },
-             SearchOutcome::SamePage},
-            {"ItemsInGbk",
-             [](SandboxFaults &f) { f.gbkAnswer = {kItemSearch}; },
-             SearchOutcome::SamePage},
-            {"ItemsSlowWithinTheTimeOut",
-             [](SandboxFaults &f) { f.delayBeforeAnswer[kItemSearch] = 1500ms; },
-             SearchOutcome::SamePage},
-    };
-
-    struct Code
-    {
-        const char *name;
-        int code;
-    };
-
-    for (const Code code : {Code{"ItemsErrorMissingMethod", GatewayCode::kMissingMethod},
-                            Code{"ItemsErrorInvalidMethod", GatewayCode::kInvalidMethod},
-                            Code{"ItemsErrorInvalidSignature", GatewayCode::kInvalidSignature},
-                            Code{"ItemsErrorMissingAppKey", GatewayCode::kMissingAppKey},
-                            Code{"ItemsErrorInvalidAppKey", GatewayCode::kInvalidAppKey},
-                            Code{"ItemsErrorInvalidTimestamp", GatewayCode::kInvalidTimestamp},
-                            Code{"ItemsErrorMissingArguments", GatewayCode::kMissingArguments},
-                            Code{"ItemsErrorInvalidArguments", GatewayCode::kInvalidArguments},
-                            Code{"ItemsErrorRemoteService", GatewayCode::kRemoteServiceError}}) {
-        faults.push_back({code.name, ErrorAnswer(kItemSearch, code.code), SearchOutcome::Fails});
+    std::vector<SearchFault> faults;
+    for (const FaultKind &kind : FaultKinds()) {
+        const bool fails = kind.effect == FaultEffect::Failure;
+        faults.push_back({prefix + kind.name,
+                          FaultOf(kind, method),
+                          fails ? onFailure : SearchOutcome::SamePage});
+    }
+    for (const auto &[name, code] : errorCodes) {
+        faults.push_back({prefix + "Error" + name,
+                          [method, code = code](SandboxFaults &f) { f.errorAnswer[method] = code; },
+                          onFailure});
     }
     return faults;
 }
 
-std::vector<SearchFault> SellerLookupFaults()
+std::vector<SearchFault> SearchFaults()
 {
-    return {
-            {"UsersHttp500",
-             [](SandboxFaults &f) { f.http500 = {kUserLookup}; },
-             SearchOutcome::PageWithoutSellers},
-            {"UsersTruncated",
-             [](SandboxFaults &f) { f.truncatedBody = {kUserLookup}; },
-             SearchOutcome::PageWithoutSellers},
-            {"UsersNotXml",
-             [](SandboxFaults &f) { f.notXml = {kUserLookup}; },
-             SearchOutcome::PageWithoutSellers},
-            {"UsersErrorInvalidSignature",
-             ErrorAnswer(kUserLookup, GatewayCode::kInvalidSignature),
-             SearchOutcome::PageWithoutSellers},
-            {"UsersErrorRemoteService",
-             ErrorAnswer(kUserLookup, GatewayCode::kRemoteServiceError),
-             SearchOutcome::PageWithoutSellers},
-            {"UsersChildInField",
-             [](SandboxFaults &f) { f.childInField = {kUserLookup}; },
-             SearchOutcome::PageWithoutSellers},
-            {"UsersMalformedUtf8",
-             [](SandboxFaults &f) { f.malformedUtf8 = {kUserLookup}; },
-             SearchOutcome::PageWithoutSellers},
-            {"UsersOf50MB",
-             [](SandboxFaults &f) { f.answerSize[kUserLookup] = kHugeAnswer; },
-             SearchOutcome::PageWithoutSellers},
-            {"UsersOverflowing",
-             [](SandboxFaults &f) { f.overflowRows = {kUserLookup}; },
-             SearchOutcome::SamePage},
-            {"UsersInGbk",
-             [](SandboxFaults &f) { f.gbkAnswer = {kUserLookup}; },
-             SearchOutcome::SamePage},
-    };
+    std::vector<SearchFault> faults =
+            FaultsOf("Items",
+                     kItemSearch,
+                     SearchOutcome::Fails,
+                     {{"MissingMethod", GatewayCode::kMissingMethod},
+                      {"InvalidMethod", GatewayCode::kInvalidMethod},
+                      {"InvalidSignature", GatewayCode::kInvalidSignature},
+                      {"MissingAppKey", GatewayCode::kMissingAppKey},
+                      {"InvalidAppKey", GatewayCode::kInvalidAppKey},
+                      {"InvalidTimestamp", GatewayCode::kInvalidTimestamp},
+                      {"MissingArguments", GatewayCode::kMissingArguments},
+                      {"InvalidArguments", GatewayCode::kInvalidArguments}});
+    faults.push_back({"ItemsSlowWithinTheTimeOut",
+                      [](SandboxFaults &f) { f.delayBeforeAnswer[kItemSearch] = 1500ms; },
+                      SearchOutcome::SamePage});
+    const std::vector<SearchFault> users =
+            FaultsOf("Users",
+                     kUserLookup,
+                     SearchOutcome::PageWithoutSellers,
+                     {{"InvalidSignature", GatewayCode::kInvalidSignature}});
+    faults.insert(faults.end(), users.begin(), users.end());
+    return faults;
 }
 
 std::vector<ShownBlock> WithoutSellers(std::vector<ShownBlock> blocks)
@@ -194,15 +144,10 @@ TEST_P(SearchFaultTest, TheRunEndsAsPromisedAndGivesTheWindowBack)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ItemSearch,
+INSTANTIATE_TEST_SUITE_P(Gateway,
                          SearchFaultTest,
-                         testing::ValuesIn(ItemSearchFaults()),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
-
-INSTANTIATE_TEST_SUITE_P(SellerLookup,
-                         SearchFaultTest,
-                         testing::ValuesIn(SellerLookupFaults()),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+                         testing::ValuesIn(SearchFaults()),
+                         CaseNames::ByName());
 
 class GatewayFaultTest : public FaultFixture
 {};
@@ -262,13 +207,15 @@ TEST_F(GatewayFaultTest, AGatewayThatRefusesConnectionsFailsTheSearchOnly)
     ExpectFailureMessages(1);
 }
 
-// The gateway takes the request and never answers: the read time-out ends the run, the
-// window is given back and the failure message shows once. This waits the real 15 s.
+// The gateway takes the request and answers only after the read time-out, which the deployment
+// makes short here: the time-out ends the run, the window is given back and the failure message
+// shows once. A run that waited for the answer would show its page instead.
 TEST_F(GatewayFaultTest, AStalledGatewayEndsTheRunByTheReadTimeOut)
 {
+    deployment.readTimeout = 2s;
     StartAndSearch();
     SandboxFaults faults;
-    faults.delayBeforeAnswer[kItemSearch] = std::chrono::minutes(3);
+    faults.delayBeforeAnswer[kItemSearch] = 10s;
     SetFaults(faults);
 
     form->Button1Click();
@@ -277,7 +224,7 @@ TEST_F(GatewayFaultTest, AStalledGatewayEndsTheRunByTheReadTimeOut)
     EXPECT_FALSE(view.controlsEnabled);
     EXPECT_EQ(view.captions.back(), "正在搜索商品,请稍等......");
 
-    ASSERT_TRUE(WaitIdle(std::chrono::seconds(40)));
+    ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(RequestsOf(kItemSearch).back().status, 0) << "the sandbox has not answered yet";
     ExpectWindowGivenBack();
     ExpectFailureMessages(1);
@@ -288,7 +235,9 @@ TEST_F(GatewayFaultTest, AStalledGatewayEndsTheRunByTheReadTimeOut)
     form->Button1Click();
     ASSERT_TRUE(WaitIdle());
     ExpectFailureMessages(1);
-    EXPECT_EQ(ReadResultsPage(view.pages.back())->size(), 40u);
+    const auto blocks = ReadResultsPage(view.pages.back());
+    ASSERT_TRUE(blocks);
+    EXPECT_EQ(blocks->size(), 40u);
 }
 
 } // namespace

@@ -1,12 +1,13 @@
 // Start-up against a configuration server and a category service that fail: the window still
 // opens with a tree, and the first search ends as promised.
 
-#include "controller/CategoryList.h"
 #include "controller/ResultsPage.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/ConfigDocument.h"
 #include "sandbox/GatewayError.h"
 #include "tests/faults/FaultFixture.h"
+#include "tests/faults/FaultKinds.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/ClosedPort.h"
 
 #include <unistd.h>
@@ -21,6 +22,8 @@
 
 namespace {
 
+using CaseNames::PrintTo;
+
 enum class Tree {
     DesignTime, // the 55 categories of the window's design
     Fetched,    // "所有类目" and the service's top-level categories
@@ -34,7 +37,7 @@ enum class FirstSearch {
 
 struct StartUpFault
 {
-    const char *name;
+    std::string name;
     std::function<void(SandboxOptions &)> fault;
     Tree tree;
     FirstSearch search;
@@ -44,19 +47,14 @@ struct StartUpFault
     bool configServerDown = false;
 };
 
-StartUpFault Case(const char *name,
+StartUpFault Case(std::string name,
                   std::function<void(SandboxOptions &)> fault,
                   Tree tree,
                   FirstSearch search,
                   std::string document = {},
                   bool configServerDown = false)
 {
-    return {name, std::move(fault), tree, search, std::move(document), configServerDown};
-}
-
-void PrintTo(const StartUpFault &fault, std::ostream *out)
-{
-    *out << fault.name;
+    return {std::move(name), std::move(fault), tree, search, std::move(document), configServerDown};
 }
 
 // The sandbox's full document with every `text` replaced by `replacement`.
@@ -71,11 +69,13 @@ std::string FullDocumentWith(const std::string &text, const std::string &replace
     return document;
 }
 
-std::vector<StartUpFault> ConfigurationFaults()
+// The configuration faults, then every fault of the category answer at start-up: a failed
+// answer leaves the design-time tree, and the first search shows its page all the same.
+std::vector<StartUpFault> StartUpFaults()
 {
     const auto none = [](SandboxOptions &) {
     };
-    return {
+    std::vector<StartUpFault> faults{
             Case("ConfigServerDown",
                  none,
                  Tree::DesignTime,
@@ -123,55 +123,18 @@ std::vector<StartUpFault> ConfigurationFaults()
                  FullDocumentWith("<location>location</location>",
                                   "<location><x/>location</location>")),
     };
-}
-
-std::vector<StartUpFault> CategoryFaults()
-{
-    const auto fault = [](std::function<void(SandboxFaults &)> change) {
-        return [change](SandboxOptions &o) {
-            change(o.faults);
-        };
-    };
-    return {
-            Case("CategoriesHttp500",
-                 fault([](SandboxFaults &f) { f.http500 = {kCategories}; }),
-                 Tree::DesignTime,
-                 FirstSearch::ShowsPage),
-            Case("CategoriesTruncated",
-                 fault([](SandboxFaults &f) { f.truncatedBody = {kCategories}; }),
-                 Tree::DesignTime,
-                 FirstSearch::ShowsPage),
-            Case("CategoriesNotXml",
-                 fault([](SandboxFaults &f) { f.notXml = {kCategories}; }),
-                 Tree::DesignTime,
-                 FirstSearch::ShowsPage),
-            Case("CategoriesError",
-                 fault([](SandboxFaults &f) {
-                     f.errorAnswer[kCategories] = GatewayCode::kRemoteServiceError;
-                 }),
-                 Tree::DesignTime,
-                 FirstSearch::ShowsPage),
-            Case("CategoriesChildInField",
-                 fault([](SandboxFaults &f) { f.childInField = {kCategories}; }),
-                 Tree::DesignTime,
-                 FirstSearch::ShowsPage),
-            Case("CategoriesMalformedUtf8",
-                 fault([](SandboxFaults &f) { f.malformedUtf8 = {kCategories}; }),
-                 Tree::DesignTime,
-                 FirstSearch::ShowsPage),
-            Case("CategoriesOf50MB",
-                 fault([](SandboxFaults &f) { f.answerSize[kCategories] = 50'000'000; }),
-                 Tree::DesignTime,
-                 FirstSearch::ShowsPage),
-            Case("CategoriesOverflowing",
-                 fault([](SandboxFaults &f) { f.overflowRows = {kCategories}; }),
-                 Tree::FirstRows,
-                 FirstSearch::ShowsPage),
-            Case("CategoriesInGbk",
-                 fault([](SandboxFaults &f) { f.gbkAnswer = {kCategories}; }),
-                 Tree::Fetched,
-                 FirstSearch::ShowsPage),
-    };
+    for (const FaultKind &kind : FaultKinds()) {
+        const Tree tree = kind.effect == FaultEffect::Failure ? Tree::DesignTime
+                : kind.effect == FaultEffect::ExtraRows       ? Tree::FirstRows
+                                                              : Tree::Fetched;
+        const auto fault = FaultOf(kind, kCategories);
+        faults.push_back(Case(
+                "Categories" + kind.name,
+                [fault](SandboxOptions &o) { fault(o.faults); },
+                tree,
+                FirstSearch::ShowsPage));
+    }
+    return faults;
 }
 
 // "所有类目" and the names of the first 64 category rows of an overflowing answer: the
@@ -185,13 +148,8 @@ std::vector<std::string> FirstRowsTree()
             rows.push_back(&category);
         }
     }
-    std::vector<std::string> names{"所有类目"};
-    for (std::size_t i = 0; i < 64 && i < rows.size(); ++i) {
-        if (!IsExcludedCategory(rows[i]->name)) {
-            names.push_back(rows[i]->name);
-        }
-    }
-    return names;
+    rows.resize(std::min<std::size_t>(rows.size(), 64));
+    return FetchedTreeOf(rows);
 }
 
 class StartUpFaultTest : public FaultFixture, public testing::WithParamInterface<StartUpFault>
@@ -283,14 +241,9 @@ TEST_P(StartUpFaultTest, TheWindowOpensWithATreeAndTheFirstSearchEndsAsPromised)
               warnings + (c.search == FirstSearch::FailsWithoutRequests ? 1 : 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Configuration,
+INSTANTIATE_TEST_SUITE_P(StartUp,
                          StartUpFaultTest,
-                         testing::ValuesIn(ConfigurationFaults()),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
-
-INSTANTIATE_TEST_SUITE_P(Categories,
-                         StartUpFaultTest,
-                         testing::ValuesIn(CategoryFaults()),
-                         [](const auto &caseInfo) { return std::string(caseInfo.param.name); });
+                         testing::ValuesIn(StartUpFaults()),
+                         CaseNames::ByName());
 
 } // namespace

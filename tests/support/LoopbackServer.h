@@ -2,18 +2,20 @@
 
 #include <httplib.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-// A small HTTP server on 127.0.0.1 and an ephemeral port for tests: it answers every GET with
-// what the test sets, records the request targets it saw, and can stall until it is destroyed.
+// A small HTTP server on 127.0.0.1 and an ephemeral port for tests. It answers every GET with
+// what the test sets, or with the handler of a route the test gives for the request's path, and
+// records the request targets it saw. A handler can hold its answer at the server's gate until
+// the test lets it through; every wait of the server ends when the server stops.
 class LoopbackServer
 {
 public:
@@ -28,80 +30,55 @@ public:
         std::size_t announcedLength = 0;
     };
 
-    LoopbackServer()
-    {
-        m_server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
-            Answer answer;
-            {
-                std::lock_guard lock(m_mutex);
-                m_targets.push_back(request.target);
-                answer = m_answer;
-            }
-            if (answer.stall) {
-                std::unique_lock lock(m_mutex);
-                m_released.wait(lock, [this] { return m_stopping; });
-                return;
-            }
-            response.status = answer.status;
-            if (answer.announcedLength > answer.body.size()) {
-                response.set_content_provider(
-                        answer.announcedLength,
-                        answer.contentType,
-                        [body = answer.body](
-                                std::size_t offset, std::size_t, httplib::DataSink &sink) {
-                            // Refusing to go on after the body drops the connection.
-                            return offset < body.size()
-                                    && sink.write(body.data() + offset, body.size() - offset);
-                        });
-                return;
-            }
-            response.set_content(answer.body, answer.contentType);
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // stop() before the loop runs would be lost and leave the loop running for ever.
-        while (!m_server.is_running()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
 
-    ~LoopbackServer()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_released.notify_all();
-        m_server.stop();
-        m_thread.join();
-    }
-
+    LoopbackServer();
+    // Stops the server: every held or pausing handler returns first.
+    ~LoopbackServer();
     LoopbackServer(const LoopbackServer &) = delete;
     LoopbackServer &operator=(const LoopbackServer &) = delete;
 
-    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+    std::string BaseUrl() const;
 
-    void SetAnswer(Answer answer)
-    {
-        std::lock_guard lock(m_mutex);
-        m_answer = std::move(answer);
-    }
+    void SetAnswer(Answer answer);
+    void SetBody(std::string body);
+    std::vector<std::string> Targets() const;
 
-    void SetBody(std::string body) { SetAnswer({200, std::move(body)}); }
+    // From now on, GETs of exactly this path are answered by the handler, on a server thread.
+    void Route(std::string path, Handler handler);
 
-    std::vector<std::string> Targets() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_targets;
-    }
+    // The gate. While it is closed, a handler that calls PassGate waits there until the test
+    // lets it through.
+    void CloseGate();
+    void OpenGate(); // lets every held handler through and holds none after
+    // Lets one handler through: one held now, or else the next to arrive.
+    void ReleaseOne();
+    std::size_t Held() const;
+    // Waits until `count` handlers are held at the gate; false when the time is up first.
+    bool WaitHeld(std::size_t count,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(20)) const;
+
+    // For handlers: passes the gate, waiting while it is closed; false when the server stops
+    // instead.
+    bool PassGate();
+    // For handlers: waits for the duration; false when the server stops first.
+    bool Pause(std::chrono::milliseconds duration);
 
 private:
+    void Dispatch(const httplib::Request &request, httplib::Response &response);
+    void SendSetAnswer(httplib::Response &response);
+
     httplib::Server m_server;
     int m_port = 0;
     std::thread m_thread;
+
     mutable std::mutex m_mutex;
-    std::condition_variable m_released;
+    mutable std::condition_variable m_changed;
     bool m_stopping = false;
     Answer m_answer;
     std::vector<std::string> m_targets;
+    std::map<std::string, Handler> m_routes;
+    bool m_gateClosed = false;
+    std::size_t m_held = 0;
+    std::size_t m_passes = 0; // handlers the test lets through a closed gate
 };

@@ -1,4 +1,4 @@
-#include "tests/controller/FakeWindowView.h"
+#include "tests/support/FakeWindowView.h"
 
 #include <utility>
 
@@ -15,21 +15,35 @@ void FakeWindowView::CheckThread() const
 
 bool FakeWindowView::PumpUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
 {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    return Wait(done, timeout, true);
+}
+
+bool FakeWindowView::WaitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
+{
+    return Wait(done, timeout, false);
+}
+
+bool FakeWindowView::Wait(const std::function<bool()> &done,
+                          std::chrono::milliseconds timeout,
+                          bool pump)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + timeout;
     for (;;) {
-        PumpPending();
+        if (pump) {
+            PumpPending();
+        }
         if (done()) {
             return true;
         }
-        std::unique_lock lock(m_queueMutex);
-        // A short wait also notices what changes without a post (the busy flag, say).
-        const auto until = std::min(
-                deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
-        m_queueChanged.wait_until(lock, until, [this] { return !m_queue.empty(); });
-        if (m_queue.empty() && std::chrono::steady_clock::now() >= deadline) {
-            lock.unlock();
-            return done();
+        if (Clock::now() >= deadline) {
+            return false;
         }
+        std::unique_lock lock(m_queueMutex);
+        const std::size_t seen = pump ? 0 : m_queue.size();
+        // A short wait also notices what changes without a post (the busy flag, say).
+        const auto until = std::min(deadline, Clock::now() + std::chrono::milliseconds(5));
+        m_queueChanged.wait_until(lock, until, [&] { return m_queue.size() != seen; });
     }
 }
 
@@ -121,90 +135,6 @@ void FakeWindowView::SetLinkLabelHighlighted(bool highlighted)
 {
     CheckThread();
     linkLabelHighlighted = highlighted;
-}
-
-std::string FakeWindowView::KeywordText() const
-{
-    CheckThread();
-    return keyword;
-}
-
-void FakeWindowView::SetKeywordText(const std::string &text)
-{
-    CheckThread();
-    keyword = text;
-}
-
-void FakeWindowView::SetCategoryName(const std::string &text)
-{
-    CheckThread();
-    categoryName = text;
-}
-
-int FakeWindowView::SortIndex() const
-{
-    CheckThread();
-    return sortIndex;
-}
-
-int FakeWindowView::LocationIndex() const
-{
-    CheckThread();
-    return locationIndex;
-}
-
-std::string FakeWindowView::LocationText() const
-{
-    CheckThread();
-    return locationText;
-}
-
-int FakeWindowView::LowestPrice() const
-{
-    CheckThread();
-    return lowestPrice;
-}
-
-int FakeWindowView::HighestPrice() const
-{
-    CheckThread();
-    return highestPrice;
-}
-
-void FakeWindowView::SetLowestPrice(int price)
-{
-    CheckThread();
-    lowestPrice = price;
-}
-
-void FakeWindowView::SetHighestPrice(int price)
-{
-    CheckThread();
-    highestPrice = price;
-}
-
-int FakeWindowView::LowestCreditIndex() const
-{
-    CheckThread();
-    return lowestCreditIndex;
-}
-
-int FakeWindowView::HighestCreditIndex() const
-{
-    CheckThread();
-    return highestCreditIndex;
-}
-
-void FakeWindowView::SetLowestCreditIndex(int index)
-{
-    CheckThread();
-    lowestCreditIndex = index;
-}
-
-void FakeWindowView::SetHighestCreditIndex(int index)
-{
-    CheckThread();
-    highestCreditIndex = index;
 }
 
 void FakeWindowView::ClearTree()

@@ -55,6 +55,9 @@ public:
     // returns the predicate's last value.
     bool PumpUntil(const std::function<bool()> &done,
                    std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    // Waits as PumpUntil does, but leaves the posted tasks queued.
+    bool WaitUntil(const std::function<bool()> &done,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Runs the tasks queued now.
     void PumpPending();
     std::size_t PendingTasks() const;
@@ -75,20 +78,35 @@ public:
     void FocusCategoryTree() override;
     void CentreCategoryName() override;
     void SetLinkLabelHighlighted(bool highlighted) override;
-    std::string KeywordText() const override;
-    void SetKeywordText(const std::string &text) override;
-    void SetCategoryName(const std::string &text) override;
-    int SortIndex() const override;
-    int LocationIndex() const override;
-    std::string LocationText() const override;
-    int LowestPrice() const override;
-    int HighestPrice() const override;
-    void SetLowestPrice(int price) override;
-    void SetHighestPrice(int price) override;
-    int LowestCreditIndex() const override;
-    int HighestCreditIndex() const override;
-    void SetLowestCreditIndex(int index) override;
-    void SetHighestCreditIndex(int index) override;
+
+    std::string KeywordText() const override { return Read(keyword); }
+
+    void SetKeywordText(const std::string &text) override { Write(keyword, text); }
+
+    void SetCategoryName(const std::string &text) override { Write(categoryName, text); }
+
+    int SortIndex() const override { return Read(sortIndex); }
+
+    int LocationIndex() const override { return Read(locationIndex); }
+
+    std::string LocationText() const override { return Read(locationText); }
+
+    int LowestPrice() const override { return Read(lowestPrice); }
+
+    int HighestPrice() const override { return Read(highestPrice); }
+
+    void SetLowestPrice(int price) override { Write(lowestPrice, price); }
+
+    void SetHighestPrice(int price) override { Write(highestPrice, price); }
+
+    int LowestCreditIndex() const override { return Read(lowestCreditIndex); }
+
+    int HighestCreditIndex() const override { return Read(highestCreditIndex); }
+
+    void SetLowestCreditIndex(int index) override { Write(lowestCreditIndex, index); }
+
+    void SetHighestCreditIndex(int index) override { Write(highestCreditIndex, index); }
+
     void ClearTree() override;
     TreeNode AddTopNode(const std::string &text, std::int64_t id) override;
     TreeNode AddChildNode(TreeNode parent, const std::string &text, std::int64_t id) override;
@@ -111,6 +129,23 @@ private:
     };
 
     void CheckThread() const;
+
+    // A control's value, read or set as the window's main thread would.
+    template <class T>
+    T Read(const T &control) const
+    {
+        CheckThread();
+        return control;
+    }
+
+    template <class T>
+    void Write(T &control, const T &value)
+    {
+        CheckThread();
+        control = value;
+    }
+
+    bool Wait(const std::function<bool()> &done, std::chrono::milliseconds timeout, bool pump);
 
     static Node *AsNode(TreeNode node) { return static_cast<Node *>(node.Handle()); }
 

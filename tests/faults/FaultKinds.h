@@ -1,0 +1,33 @@
+#pragma once
+
+#include "sandbox/SandboxServer.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Far larger than any answer the clients take (8 MiB): it must be refused, not held.
+inline constexpr std::size_t kHugeAnswer = 50'000'000;
+
+// What a fault leaves of an answer.
+enum class FaultEffect {
+    Failure,   // nothing usable: the call fails
+    ExtraRows, // more rows than the program's tables hold; the first ones are read
+    SameRows,  // the same rows in another form
+};
+
+// One fault the sandbox can give the answers of one service method.
+struct FaultKind
+{
+    std::string name;
+    std::function<void(SandboxFaults &, const std::string &method)> apply;
+    FaultEffect effect;
+};
+
+// Every fault mode of a method's answers: HTTP 500, cut short, not XML, the remote service
+// error, a child element in a field, invalid UTF-8, 50 MB, too many rows, GBK.
+const std::vector<FaultKind> &FaultKinds();
+
+// The kind of fault for one method's answers, as the change it makes to the sandbox's faults.
+std::function<void(SandboxFaults &)> FaultOf(const FaultKind &kind, const std::string &method);
