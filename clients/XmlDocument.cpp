@@ -38,15 +38,32 @@ bool IsBlank(const xmlNode *node)
     return node->type == XML_TEXT_NODE && xmlIsBlankNode(const_cast<xmlNode *>(node));
 }
 
-// Drops comments, processing instructions and whitespace-only text anywhere below the element,
-// so that a pretty-printed answer has the same nodes as a compact one: an empty list written
-// across lines counts no children, and a leaf holding only whitespace reads as the empty text.
+bool IsText(const xmlNode *node)
+{
+    return node && node->type == XML_TEXT_NODE;
+}
+
+// Drops comments and processing instructions below the element, joining the texts on either side
+// of one into a single text ("a<!--x-->b" reads as "ab"), then drops whitespace-only text, so that
+// a pretty-printed answer has the same nodes as a compact one: an empty list written across lines
+// counts no children, and a leaf holding only whitespace reads as the empty text.
 void DropNonContentNodes(xmlNode *element)
 {
     xmlNode *child = element->children;
     while (child) {
         xmlNode *next = child->next;
-        if (child->type == XML_COMMENT_NODE || child->type == XML_PI_NODE || IsBlank(child)) {
+        if (child->type == XML_COMMENT_NODE || child->type == XML_PI_NODE) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        } else if (IsText(child) && IsText(child->prev)) {
+            xmlTextMerge(child->prev, child);
+        }
+        child = next;
+    }
+    child = element->children;
+    while (child) {
+        xmlNode *next = child->next;
+        if (IsBlank(child)) {
             xmlUnlinkNode(child);
             xmlFreeNode(child);
         } else if (IsElement(child)) {

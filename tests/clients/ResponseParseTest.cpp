@@ -140,6 +140,20 @@ TEST_F(ResponseParseTest, ItemSearchReadsCompactPaddedAndGbkAnswersAlike)
     }
 }
 
+TEST_F(ResponseParseTest, ItemSearchReadsTextsSplitByCommentsAsOne)
+{
+    TTaobaokeItem client;
+    ASSERT_EQ(Query(client,
+                    "<taobaoke_items_get_response><taobaoke_items><taobaoke_item><iid>70<?hl?>01"
+                    "</iid><title>red<!-- highlighted --> dress</title></taobaoke_item>"
+                    "</taobaoke_items><total_results>1<!--x-->2</total_results>"
+                    "</taobaoke_items_get_response>"),
+              1);
+    EXPECT_EQ(client.Results()[0].iid, "7001");
+    EXPECT_EQ(client.Results()[0].title, "red dress");
+    EXPECT_EQ(client.Results()[0].total_results, "12");
+}
+
 TEST_F(ResponseParseTest, ItemSearchFailuresAndLimits)
 {
     TTaobaokeItem client;

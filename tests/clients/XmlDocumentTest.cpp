@@ -61,6 +61,38 @@ TEST(XmlDocumentTest, PrettyPrintedAnswerReadsLikeACompactOne)
     }
 }
 
+// Comments and processing instructions are no nodes, so the text around them reads as one.
+TEST(XmlDocumentTest, ACommentOrInstructionInsideATextDoesNotSplitIt)
+{
+    struct Case
+    {
+        const char *label;
+        std::string element;
+        std::string expected;
+    };
+
+    const Case cases[] = {
+            {"comment", "<t>a<!--x-->b</t>", "ab"},
+            {"instruction", "<t>a<?pi x?>b</t>", "ab"},
+            {"several, with blanks between",
+             "<t> red <!--a--> <?b?><!--c-->dress </t>",
+             "red  dress"},
+            {"comment only", "<t><!--x--></t>", ""},
+            {"after a comment", "<t><!--x-->b</t>", "b"},
+    };
+    for (const auto &c : cases) {
+        XmlDocument document;
+        const XmlNode root = Load(document, "<r>" + c.element + "<u>1</u></r>");
+        const XmlNode text = root.ChildByName("t");
+        EXPECT_EQ(text.Text(), c.expected) << c.label;
+        EXPECT_LE(text.ChildCount(), 1u) << c.label;
+        EXPECT_EQ(root.ChildCount(), 2u) << c.label;
+    }
+    XmlDocument document;
+    EXPECT_THROW(Load(document, "<r><t>a<!--x--><i/>b</t></r>").ChildByName("t").Text(), XmlError)
+            << "an element inside the text still fails";
+}
+
 TEST(XmlDocumentTest, WhitespaceAloneInAnElementIsNoNode)
 {
     XmlDocument document;

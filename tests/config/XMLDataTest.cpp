@@ -509,6 +509,22 @@ TEST_F(XMLDataTest, ADocumentWithoutApiGivesEmptyKeys)
     EXPECT_EQ(secret, "");
 }
 
+TEST_F(XMLDataTest, ACommentInsideAValueDoesNotSplitIt)
+{
+    ASSERT_EQ(Load("<c><api><app_key>1200<!-- key -->9127</app_key><app_sec>s<?x?>ec</app_sec>"
+                   "</api><TaobaoCats><cond><method>taobao.<!--m-->itemcats.get</method></cond>"
+                   "</TaobaoCats></c>"),
+              1);
+    EXPECT_EQ(key, "12009127");
+    EXPECT_EQ(secret, "sec");
+    TaobaoCatsConditions c;
+    TaobaoCatsInfo i;
+    TaobaoCatsName n;
+    TaobaoCatsXML x;
+    reader.LoadTaobaoCats(c, i, n, x);
+    EXPECT_EQ(c.method, "taobao.itemcats.get");
+}
+
 TEST_F(XMLDataTest, ANestedElementStopsTheLoadKeepingWhatCameBefore)
 {
     ASSERT_EQ(Load("<c><api><app_key>k</app_key><app_sec>s</app_sec></api><TaobaoCats><cond>"
