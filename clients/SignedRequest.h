@@ -12,11 +12,12 @@ enum class ValueKind {
     Fields,    // the joined answer field names: like Plain
 };
 
-// One parameter after the leading app_key pair.
+// One parameter after the leading app_key pair. Name and value point into the client's records
+// and the texts built for the request, all of which outlive the signing.
 struct RequestParam
 {
-    std::string_view name; // a field of the client's Name record, which outlives the request
-    std::string value;     // owned: the fields list and the timestamp are built for one request
+    std::string_view name;
+    std::string_view value;
     ValueKind kind;
 };
 

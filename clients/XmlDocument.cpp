@@ -4,6 +4,8 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
+
 namespace {
 
 // Whitespace-only text is kept while parsing so that "a<!--x--> b" joins into "a b"; the walk
@@ -156,6 +158,37 @@ std::optional<XmlNode> XmlNode::FindChild(std::string_view name) const
         }
     }
     return std::nullopt;
+}
+
+void XmlNode::ReadChildTexts(std::span<const WantedText> wanted) const
+{
+    constexpr std::size_t kMaxAtOnce = 64;
+    if (wanted.size() > kMaxAtOnce) {
+        for (const WantedText &one : wanted) {
+            const std::optional<XmlNode> child = FindChild(one.name);
+            *one.text = child ? child->Text() : std::string();
+        }
+        return;
+    }
+    std::uint64_t pending = wanted.size() == kMaxAtOnce ? ~0ULL : (1ULL << wanted.size()) - 1;
+    for (pugi::xml_node child = pugi::xml_node(m_node).first_child(); child && pending;
+         child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) {
+            continue;
+        }
+        const std::string_view name = child.name();
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if ((pending >> i & 1) != 0 && wanted[i].name == name) {
+                *wanted[i].text = XmlNode(child.internal_object()).Text();
+                pending &= ~(1ULL << i);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if ((pending >> i & 1) != 0) {
+            wanted[i].text->clear();
+        }
+    }
 }
 
 XmlNode XmlNode::ChildByName(std::string_view name) const

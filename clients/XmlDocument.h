@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -43,6 +44,18 @@ public:
 
     // The first direct child element of that name, or nothing; never creates one.
     std::optional<XmlNode> FindChild(std::string_view name) const;
+
+    // A text for ReadChildTexts to read: the child element's name and where its text goes.
+    struct WantedText
+    {
+        std::string_view name;
+        std::string *text = nullptr;
+    };
+
+    // Reads each wanted text as ChildByName(name).Text() would (from the first child element of
+    // that name; the empty text when there is none, without adding one), in one walk over the
+    // children instead of one per name.
+    void ReadChildTexts(std::span<const WantedText> wanted) const;
 
     // The text of an element without children (empty) or with one text or CDATA child, without
     // leading and trailing whitespace (a text split by comments or processing instructions is

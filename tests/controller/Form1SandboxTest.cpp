@@ -409,7 +409,7 @@ TEST_F(Form1SandboxTest, DuringARunASelectionIsIgnoredAndClosingAbandonsTheRun)
     // close until the item client's read time-out ends it; stopping ends it long before.
     const auto closing = std::chrono::steady_clock::now();
     form.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, TaobaokeItemTraits::kReadTimeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, HttpClient::kDefaultReadTimeout);
     view.PumpPending();
     EXPECT_TRUE(view.warnings.empty());
     EXPECT_EQ(view.pages, std::vector<std::string>{EmptyResultsPage()});
