@@ -8,10 +8,13 @@
 
 namespace {
 
-// Whitespace-only text is kept while parsing so that "a<!--x--> b" joins into "a b"; the walk
-// after the parse drops what stays whitespace-only. Comments and instructions are never kept.
+// Comments, instructions and whitespace-only text are never kept. The fragment option keeps
+// text outside the document element, so that it can be refused.
 constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol
-        | pugi::parse_wconv_attribute | pugi::parse_ws_pcdata | pugi::parse_fragment;
+        | pugi::parse_wconv_attribute | pugi::parse_fragment;
+// When a comment or instruction splits a text, whitespace-only text is kept as well, so that
+// "a<!--x--> <?y?>b" joins into "a b"; the walk after the parse drops what stays blank.
+constexpr unsigned kJoiningParseOptions = kParseOptions | pugi::parse_ws_pcdata;
 
 bool IsPcdata(const pugi::xml_node &node)
 {
@@ -235,15 +238,21 @@ void XmlDocument::LoadFromText(std::string_view text)
     std::string converted;
     const std::string_view utf8 = DocumentAsUtf8(text, converted);
     CheckXmlCharacters(utf8);
-    CheckReferences(utf8);
-    const pugi::xml_parse_result result =
-            m_document->load_buffer(utf8.data(), utf8.size(), kParseOptions, pugi::encoding_utf8);
+    const bool joinTexts = CheckReferences(utf8);
+    const pugi::xml_parse_result result = m_document->load_buffer(utf8.data(),
+                                                                  utf8.size(),
+                                                                  joinTexts ? kJoiningParseOptions
+                                                                            : kParseOptions,
+                                                                  pugi::encoding_utf8);
     if (!result) {
         Clear();
         throw XmlError("the text is not well-formed XML");
     }
     try {
-        TidyTree(DocumentElementOf(*m_document));
+        const pugi::xml_node root = DocumentElementOf(*m_document);
+        if (joinTexts) {
+            TidyTree(root);
+        }
     } catch (...) {
         Clear();
         throw;

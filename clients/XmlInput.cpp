@@ -207,10 +207,47 @@ std::size_t CheckReference(std::string_view text, std::size_t at)
     return semicolon + 1;
 }
 
-std::size_t FindFrom(std::string_view text, std::string_view what, std::size_t from)
+std::size_t FindFrom(std::string_view text, char what, std::size_t from)
 {
-    const std::size_t found = text.find(what, from);
-    return found == std::string_view::npos ? text.size() : found;
+    if (from >= text.size()) {
+        return text.size();
+    }
+    const void *found = std::memchr(text.data() + from, what, text.size() - from);
+    return found ? static_cast<std::size_t>(static_cast<const char *>(found) - text.data())
+                 : text.size();
+}
+
+// The next "<" followed by `second` ("!" or "?"): looking for the rarer second character
+// first is much faster than stopping at every "<".
+std::size_t FindMarkup(std::string_view text, char second, std::size_t from)
+{
+    for (std::size_t at = FindFrom(text, second, from + 1); at < text.size();
+         at = FindFrom(text, second, at + 1)) {
+        if (text[at - 1] == '<') {
+            return at - 1;
+        }
+    }
+    return text.size();
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether the markup from `begin` to `end` has text (not whitespace, not other markup) right
+// before or right after it.
+bool TouchesText(std::string_view text, std::size_t begin, std::size_t end)
+{
+    std::size_t before = begin;
+    while (before > 0 && IsSpace(text[before - 1])) {
+        --before;
+    }
+    std::size_t after = end;
+    while (after < text.size() && IsSpace(text[after])) {
+        ++after;
+    }
+    return (before > 0 && text[before - 1] != '>') || (after < text.size() && text[after] != '<');
 }
 
 } // namespace
@@ -267,29 +304,33 @@ void CheckXmlCharacters(std::string_view utf8)
     }
 }
 
-void CheckReferences(std::string_view utf8)
+bool CheckReferences(std::string_view utf8)
 {
     // Markup that may hold a free "&" starts with "<!" or "<?"; both are rare in an answer, so
     // they are looked for ahead of the references instead of at every "<".
+    bool touchesText = false;
     std::size_t position = 0;
-    std::size_t nextBang = FindFrom(utf8, "<!", 0);
-    std::size_t nextQuestion = FindFrom(utf8, "<?", 0);
+    std::size_t nextBang = FindMarkup(utf8, '!', 0);
+    std::size_t nextQuestion = FindMarkup(utf8, '?', 0);
     while (position < utf8.size()) {
-        const std::size_t ampersand = FindFrom(utf8, "&", position);
+        const std::size_t ampersand = FindFrom(utf8, '&', position);
         const std::size_t markup = std::min(nextBang, nextQuestion);
-        if (ampersand == utf8.size()) {
-            return;
-        }
         if (markup < ampersand) {
             position = SkipMarkup(utf8, markup);
+            const bool cdata = utf8.substr(markup).starts_with("<![CDATA[");
+            touchesText = touchesText || (!cdata && TouchesText(utf8, markup, position));
             if (nextBang < position) {
-                nextBang = FindFrom(utf8, "<!", position);
+                nextBang = FindMarkup(utf8, '!', position);
             }
             if (nextQuestion < position) {
-                nextQuestion = FindFrom(utf8, "<?", position);
+                nextQuestion = FindMarkup(utf8, '?', position);
             }
             continue;
         }
+        if (ampersand == utf8.size()) {
+            break;
+        }
         position = CheckReference(utf8, ampersand);
     }
+    return touchesText;
 }

@@ -17,4 +17,6 @@ void CheckXmlCharacters(std::string_view utf8);
 // Raises unless every "&" outside comments, CDATA sections, processing instructions and the
 // document type declaration starts one of the five predefined entity references or a character
 // reference to a character that XML allows. Nothing else is defined, since no DTD is read.
-void CheckReferences(std::string_view utf8);
+// Returns whether a comment or processing instruction stands next to text (anything but
+// whitespace and markup), where dropping it leaves two texts to be joined.
+bool CheckReferences(std::string_view utf8);
