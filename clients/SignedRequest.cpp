@@ -114,9 +114,13 @@ std::string EncodeUnsafeBytes(std::string_view bytes)
 
 std::string LocalTimestamp()
 {
-    const std::time_t now = std::time(nullptr);
+    return LocalTimestampAt(std::time(nullptr));
+}
+
+std::string LocalTimestampAt(std::time_t instant)
+{
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&instant, &local);
     char text[32] = {};
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;

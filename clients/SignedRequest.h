@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,9 @@ std::string EncodeUnsafeBytes(std::string_view bytes);
 
 // The current local time as "YYYY-MM-DD hh:mm:ss".
 std::string LocalTimestamp();
+
+// The local time of the instant, in the same form.
+std::string LocalTimestampAt(std::time_t instant);
 
 // Sign text: secret, app key name and value, every parameter's name and sign form in the given
 // order, secret. URL: gateway "?" every "name=value&" in the same order, then the sign pair.
