@@ -60,9 +60,11 @@ concept ServiceTraits = requires(typename T::Conditions &conditions,
                                  &name.gateway_url,
                                  &name.app_key,
                                  &name.sign};
-}
-
-&&(!T::kClearsResults || requires(typename T::Result & result) { T::Clear(result); });
+    requires !T::kClearsResults || requires
+    {
+        T::Clear(result);
+    };
+};
 
 // Puts the built-in default into every empty name and protocol constant of a client's records.
 template <ServiceTraits Traits>

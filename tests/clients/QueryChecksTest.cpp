@@ -20,6 +20,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// A traits type missing one of its parts is refused by the concept, not deep in the pipeline.
+struct TraitsWithoutParse : TaobaoShopTraits
+{
+    static void Parse() = delete;
+};
+
+struct TraitsThatClearWithoutClear : TaobaoShopTraits
+{
+    static constexpr bool kClearsResults = true;
+};
+
+static_assert(ServiceTraits<TaobaoShopTraits>);
+static_assert(!ServiceTraits<TraitsWithoutParse>);
+static_assert(!ServiceTraits<TraitsThatClearWithoutClear>);
+static_assert(!ServiceTraits<TaobaoShopInfo>);
+
 template <class Client>
 int Send(const std::string &gateway,
          typename Client::Conditions conditions,
