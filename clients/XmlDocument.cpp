@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -21,10 +22,15 @@ bool IsPcdata(const pugi::xml_node &node)
     return node.type() == pugi::node_pcdata;
 }
 
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 bool IsBlank(const char *text)
 {
     for (; *text; ++text) {
-        if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n') {
+        if (!IsSpace(*text)) {
             return false;
         }
     }
@@ -96,13 +102,21 @@ pugi::xml_node DocumentElementOf(const pugi::xml_document &document)
 
 std::string_view Trimmed(std::string_view text)
 {
-    constexpr std::string_view kSpace = " \t\r\n";
-    const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) {
-        return {};
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsSpace(text[first])) {
+        ++first;
     }
-    const auto last = text.find_last_not_of(kSpace);
-    return text.substr(first, last - first + 1);
+    while (last > first && IsSpace(text[last - 1])) {
+        --last;
+    }
+    return text.substr(first, last - first);
+}
+
+// Whether the NUL-terminated name equals the wanted one, without measuring it first.
+bool NameIs(const char *name, std::string_view wanted)
+{
+    return std::strncmp(name, wanted.data(), wanted.size()) == 0 && name[wanted.size()] == '\0';
 }
 
 std::optional<XmlNode> Wrapped(const pugi::xml_node &node)
@@ -179,9 +193,9 @@ void XmlNode::ReadChildTexts(std::span<const WantedText> wanted) const
         if (child.type() != pugi::node_element) {
             continue;
         }
-        const std::string_view name = child.name();
+        const char *name = child.name();
         for (std::size_t i = 0; i < wanted.size(); ++i) {
-            if ((pending >> i & 1) != 0 && wanted[i].name == name) {
+            if ((pending >> i & 1) != 0 && NameIs(name, wanted[i].name)) {
                 *wanted[i].text = XmlNode(child.internal_object()).Text();
                 pending &= ~(1ULL << i);
             }
@@ -239,11 +253,11 @@ void XmlDocument::LoadFromText(std::string_view text)
     const std::string_view utf8 = DocumentAsUtf8(text, converted);
     CheckXmlCharacters(utf8);
     const bool joinTexts = CheckReferences(utf8);
-    const pugi::xml_parse_result result = m_document->load_buffer(utf8.data(),
-                                                                  utf8.size(),
-                                                                  joinTexts ? kJoiningParseOptions
-                                                                            : kParseOptions,
-                                                                  pugi::encoding_utf8);
+    const pugi::xml_parse_result result =
+            m_document->load_buffer(utf8.data(),
+                                    utf8.size(),
+                                    joinTexts ? kJoiningParseOptions : kParseOptions,
+                                    pugi::encoding_utf8);
     if (!result) {
         Clear();
         throw XmlError("the text is not well-formed XML");
