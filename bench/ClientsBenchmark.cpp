@@ -1,6 +1,8 @@
 // In-process costs of the request pipeline and the results page: building and signing an
 // item-search request, reading a 40-item answer and a 64-category answer, and building the page
-// of 40 items.
+// of 40 items. The answers are the files in bench/peer/answers/, which the Python peer
+// (bench/peer/velmora_peer.py) reads too; --dump prints the request and the rows read instead
+// of timing, for comparing the work of the two.
 
 #include "clients/SignedRequest.h"
 #include "clients/TaobaoCats.h"
@@ -10,6 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -33,61 +40,65 @@ struct ItemRecords
         conditions.page_no = "3";
         conditions.start_credit = "1heart";
         conditions.end_credit = "5goldencrown";
-        TaobaokeItemTraits::FillDefaults(conditions, info, name, xml);
+        name.gateway_url = "http://127.0.0.1:18964/router/rest";
+        FillRecordDefaults<TaobaokeItemTraits>(conditions, info, name, xml);
     }
+
+    SignedRequest Sign() const
+    {
+        return BuildSignedRequest<TaobaokeItemTraits>(
+                conditions, info, name, xml, TaobaokeItemTraits::kFixedTimestamp);
+    }
+};
+
+std::string ReadAnswer(const char *file)
+{
+    std::ifstream in(std::string(VELMORA_PEER_ANSWERS) + "/" + file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error(std::string("cannot read the answer ") + file);
+    }
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+const std::string &FortyItemAnswer()
+{
+    static const std::string answer = ReadAnswer("items40.xml");
+    return answer;
+}
+
+const std::string &SixtyFourCategoryAnswer()
+{
+    static const std::string answer = ReadAnswer("categories64.xml");
+    return answer;
+}
+
+struct CategoryRecords
+{
+    TaobaoCatsConditions conditions;
+    TaobaoCatsInfo info;
+    TaobaoCatsName name;
+    TaobaoCatsXML xml;
+
+    CategoryRecords() { FillRecordDefaults<TaobaoCatsTraits>(conditions, info, name, xml); }
 };
 
 void BuildAndSignItemSearchRequest(benchmark::State &state)
 {
     const ItemRecords records;
     for (auto _ : state) {
-        const RequestFrame frame{records.name.gateway_url,
-                                 records.name.sign,
-                                 records.name.app_key,
-                                 records.conditions.app_key,
-                                 records.conditions.app_secret};
-        SignedRequest request =
-                SignRequest(frame,
-                            TaobaokeItemTraits::Params(records.conditions,
-                                                       records.info,
-                                                       records.name,
-                                                       records.xml,
-                                                       TaobaokeItemTraits::kFixedTimestamp));
+        SignedRequest request = records.Sign();
         benchmark::DoNotOptimize(request);
     }
 }
 
 BENCHMARK(BuildAndSignItemSearchRequest);
 
-std::string FortyItemAnswer()
-{
-    std::string items;
-    for (int i = 0; i < 40; ++i) {
-        const std::string n = std::to_string(i);
-        items += "<taobaoke_item><iid>" + n
-                + "</iid><title>&lt;span class=H&gt;连衣裙&lt;/span&gt; 2010新款韩版"
-                  "修身长袖 "
-                + n + "</title><nick>卖家" + n + "</nick><pic_url>http://127.0.0.1/pic/" + n
-                + ".jpg</pic_url><price>" + n
-                + "9.00</price><click_url>http://127.0.0.1/item?"
-                  "id="
-                + n
-                + "&amp;pid=mm_10011550_0_0&amp;unid=0&amp;e=Zm9vYmFyYmF6cXV4Zm9vYmFy"
-                  "</click_url><commission>1.50</commission><commission_rate>150.00"
-                  "</commission_rate><commission_num>12</commission_num><commission_volume>18.00"
-                  "</commission_volume></taobaoke_item>\n";
-    }
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><taobaoke_items_get_response>"
-           "<taobaoke_items list=\"true\">"
-            + items
-            + "</taobaoke_items><total_results>5230"
-              "</total_results></taobaoke_items_get_response><!--top010-->";
-}
-
 void ParseFortyItemAnswer(benchmark::State &state)
 {
     const ItemRecords records;
-    const std::string answer = FortyItemAnswer();
+    const std::string &answer = FortyItemAnswer();
     XmlDocument document;
     ATaobaokeItemInfo rows;
     for (auto _ : state) {
@@ -101,35 +112,16 @@ void ParseFortyItemAnswer(benchmark::State &state)
 
 BENCHMARK(ParseFortyItemAnswer);
 
-std::string SixtyFourCategoryAnswer()
-{
-    std::string categories;
-    for (int i = 0; i < 64; ++i) {
-        const std::string n = std::to_string(i);
-        categories += "<item_cat><cid>500" + n + "1234</cid><parent_cid>0</parent_cid><name>"
-                + "居家日用/厨房餐饮/卫浴洗浴 " + n
-                + "</name><is_parent>true</is_parent><status>normal</status><sort_order>" + n
-                + "</sort_order></item_cat>\n";
-    }
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><itemcats_get_response>"
-           "<item_cats list=\"true\">"
-            + categories + "</item_cats></itemcats_get_response><!--top010-->";
-}
-
 void ParseSixtyFourCategoryAnswer(benchmark::State &state)
 {
-    TaobaoCatsConditions conditions;
-    TaobaoCatsInfo info;
-    TaobaoCatsName name;
-    TaobaoCatsXML xml;
-    TaobaoCatsTraits::FillDefaults(conditions, info, name, xml);
-    const std::string answer = SixtyFourCategoryAnswer();
+    const CategoryRecords records;
+    const std::string &answer = SixtyFourCategoryAnswer();
     XmlDocument document;
     ATaobaoCatsInfo rows;
     for (auto _ : state) {
         document.LoadFromText(answer);
         TaobaoCatsTraits::Clear(rows);
-        TaobaoCatsTraits::Parse(document.DocumentElement(), info, xml, rows);
+        TaobaoCatsTraits::Parse(document.DocumentElement(), records.info, records.xml, rows);
         benchmark::DoNotOptimize(rows);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
@@ -173,6 +165,50 @@ void BuildFortyItemPage(benchmark::State &state)
 
 BENCHMARK(BuildFortyItemPage);
 
+// The request and every row read, one line each, fields separated by tabs, in the Python
+// peer's order.
+void Dump()
+{
+    std::cout << ItemRecords().Sign().url << '\n';
+    XmlDocument document;
+    const ItemRecords items;
+    ATaobaokeItemInfo itemRows;
+    document.LoadFromText(FortyItemAnswer());
+    TaobaokeItemTraits::Parse(document.DocumentElement(), items.info, items.xml, itemRows);
+    for (const TaobaokeItemInfo &r : itemRows) {
+        if (!r.title.empty()) {
+            std::cout << r.iid << '\t' << r.nick << '\t' << r.title << '\t' << r.price << '\t'
+                      << r.pic_url << '\t' << r.click_url << '\t' << r.commission << '\t'
+                      << r.commission_num << '\t' << r.commission_rate << '\t'
+                      << r.commission_volume << '\t' << r.total_results << '\n';
+        }
+    }
+    const CategoryRecords categories;
+    ATaobaoCatsInfo categoryRows;
+    document.LoadFromText(SixtyFourCategoryAnswer());
+    TaobaoCatsTraits::Parse(
+            document.DocumentElement(), categories.info, categories.xml, categoryRows);
+    for (const TaobaoCatsInfo &r : categoryRows) {
+        if (!r.cid.empty()) {
+            std::cout << r.cid << '\t' << r.name << '\t' << r.status << '\t' << r.is_parent << '\t'
+                      << r.parent_cid << '\t' << r.sort_order << '\n';
+        }
+    }
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--dump") == 0) {
+        Dump();
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,11 +2,25 @@
 
 #include <curl/curl.h>
 
+#include <array>
 #include <mutex>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The failure's text as Get has always raised it.
+std::string ErrorText(const TransferReport &report)
+{
+    switch (report.status) {
+    case TransferStatus::TimedOut:
+        return "no whole answer within the time-outs";
+    case TransferStatus::TooLarge:
+        return "the answer is larger than the limit";
+    default:
+        return report.message;
+    }
+}
 
 void InitCurlOnce()
 {
@@ -76,11 +90,40 @@ HttpClient::HttpClient()
 
 HttpClient::~HttpClient() = default;
 
+namespace {
+
+TransferStatus StatusOfCurlCode(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return TransferStatus::Ok;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransferStatus::TimedOut;
+    case CURLE_COULDNT_CONNECT:
+        return TransferStatus::ConnectionRefused;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return TransferStatus::HostNotFound;
+    case CURLE_HTTP_RETURNED_ERROR:
+        return TransferStatus::HttpStatus;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return TransferStatus::RefusedScheme;
+    default:
+        return TransferStatus::TransportError;
+    }
+}
+
+} // namespace
+
 std::string HttpClient::Get(const std::string &url)
 {
+    const Clock::time_point start = Clock::now();
+    m_lastTransfer = {};
     auto *curl = static_cast<CURL *>(m_handle.get());
     if (!curl) {
-        throw HttpError("the HTTP client could not be created");
+        m_lastTransfer.status = TransferStatus::TransportError;
+        m_lastTransfer.message = "the HTTP client could not be created";
+        throw HttpError(m_lastTransfer.message);
     }
     curl_easy_reset(curl);
 
@@ -88,12 +131,14 @@ std::string HttpClient::Get(const std::string &url)
     transfer.maxBodyBytes = m_maxBodyBytes;
     transfer.readTimeout = m_readTimeout;
     transfer.stopToken = m_stopToken;
+    std::array<char, CURL_ERROR_SIZE> curlMessage{};
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlMessage.data());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_readTimeout.count()));
     curl_easy_setopt(curl,
                      CURLOPT_TIMEOUT_MS,
@@ -108,22 +153,28 @@ std::string HttpClient::Get(const std::string &url)
     }
 
     const CURLcode result = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &m_lastTransfer.httpStatus);
+    m_lastTransfer.elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     if (result == CURLE_OK) {
         return std::move(transfer.body);
     }
+    m_lastTransfer.status = StatusOfCurlCode(result);
+    m_lastTransfer.message = curlMessage[0] ? curlMessage.data() : curl_easy_strerror(result);
     if (transfer.stopped) {
-        throw HttpError("the transfer was stopped");
+        m_lastTransfer.status = TransferStatus::Stopped;
+        m_lastTransfer.message = "the transfer was stopped";
+    } else if (transfer.timedOut) {
+        m_lastTransfer.status = TransferStatus::TimedOut;
+        m_lastTransfer.message = "no bytes within the read time-out of "
+                + std::to_string(m_readTimeout.count()) + " ms";
+    } else if (transfer.tooLarge) {
+        m_lastTransfer.status = TransferStatus::TooLarge;
+        m_lastTransfer.message = "the answer is larger than the limit of "
+                + std::to_string(m_maxBodyBytes) + " bytes";
+    } else if (result == CURLE_HTTP_RETURNED_ERROR) {
+        m_lastTransfer.message = "HTTP status " + std::to_string(m_lastTransfer.httpStatus);
     }
-    if (transfer.timedOut || result == CURLE_OPERATION_TIMEDOUT) {
-        throw HttpError("no whole answer within the time-outs");
-    }
-    if (transfer.tooLarge) {
-        throw HttpError("the answer is larger than the limit");
-    }
-    if (result == CURLE_HTTP_RETURNED_ERROR) {
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        throw HttpError("HTTP status " + std::to_string(status));
-    }
-    throw HttpError(curl_easy_strerror(result));
+    throw HttpError(ErrorText(m_lastTransfer));
 }

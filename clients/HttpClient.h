@@ -16,6 +16,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// How the last transfer of an HttpClient ended.
+enum class TransferStatus {
+    Ok,
+    TimedOut,          // no bytes within the read time-out, or no whole answer within the cap
+    ConnectionRefused, // nothing listens at the address (or it could not be reached)
+    HostNotFound,
+    TransportError, // any other failure of the transfer; the message is libcurl's
+    HttpStatus,     // the server answered with an HTTP error status
+    TooLarge,       // the answer passed the size limit
+    Stopped,        // a stop request ended it
+    RefusedScheme,  // the URL is neither http nor https
+};
+
+// Why the last transfer ended as it did, and how long it took. It never holds the URL.
+struct TransferReport
+{
+    TransferStatus status = TransferStatus::Ok;
+    long httpStatus = 0; // the answer's HTTP status, when an answer came
+    std::string message; // empty when it succeeded
+    std::chrono::milliseconds elapsed{};
+};
+
 // A blocking HTTP(S) GET over one libcurl easy handle, owned for the client's life.
 class HttpClient
 {
@@ -48,6 +70,9 @@ public:
     // Sends the URL exactly as given and returns the body's bytes unchanged.
     std::string Get(const std::string &url);
 
+    // How the last Get ended; read-only, for telling a user why a call failed.
+    const TransferReport &LastTransfer() const { return m_lastTransfer; }
+
 private:
     struct Transfer;
 
@@ -61,4 +86,5 @@ private:
     std::size_t m_maxBodyBytes = kDefaultMaxBodyBytes;
     std::stop_token m_stopToken;
     std::string m_caFile;
+    TransferReport m_lastTransfer;
 };

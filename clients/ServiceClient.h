@@ -1,32 +1,133 @@
 #pragma once
 
+#include "clients/CallOutcome.h"
 #include "clients/HttpClient.h"
+#include "clients/RecordTables.h"
 #include "clients/SignedRequest.h"
 #include "clients/XmlDocument.h"
 
+#include <array>
+#include <concepts>
 #include <functional>
-#include <stop_token>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 
 // The REST gateway URL that the clients use while their Name record gives none.
 const std::string &DefaultGatewayUrl();
 
+// What a service client's traits provide: its four record types and its result storage, the
+// service method, its parameter table (RequestTable), its answer fields and answer elements with
+// their default names, its required values, its check element and its parse. Optional:
+// FillOwnDefaults for defaults beyond the tables, Fields for a fields list other than the answer
+// fields joined. Every Conditions record carries the credentials and the four protocol constants,
+// and every Name record the gateway URL and the names of the key and the signature, which the
+// pipeline fills alike for all clients.
+template <class T>
+concept ServiceTraits = requires(typename T::Conditions &conditions,
+                                 typename T::Info &info,
+                                 typename T::Name &name,
+                                 typename T::XML &xml,
+                                 typename T::Result &result,
+                                 XmlNode root)
+{
+    {
+        T::kMethod
+        } -> std::convertible_to<std::string_view>;
+    {
+        T::kFixedTimestamp
+        } -> std::convertible_to<std::string_view>; // empty: the clock
+    {
+        T::kClearsResults
+        } -> std::convertible_to<bool>;
+    std::span<const ParamRow<typename T::Conditions, typename T::Name>>(T::kParams);
+    std::span<const NamedField<typename T::Info>>(T::kAnswerFields);
+    std::span<const NamedField<typename T::XML>>(T::kElements);
+    {
+        T::HasRequiredValues(std::as_const(conditions))
+        } -> std::same_as<bool>;
+    {
+        T::CheckElement(std::as_const(xml))
+        } -> std::convertible_to<std::string_view>;
+    T::Parse(root, std::as_const(info), std::as_const(xml), result);
+    std::array<std::string *, 9>{&conditions.app_key,
+                                 &conditions.app_secret,
+                                 &conditions.v,
+                                 &conditions.format,
+                                 &conditions.method,
+                                 &conditions.sign_method,
+                                 &name.gateway_url,
+                                 &name.app_key,
+                                 &name.sign};
+    requires !T::kClearsResults || requires
+    {
+        T::Clear(result);
+    };
+};
+
+// Puts the built-in default into every empty name and protocol constant of a client's records.
+template <ServiceTraits Traits>
+void FillRecordDefaults(typename Traits::Conditions &conditions,
+                        typename Traits::Info &info,
+                        typename Traits::Name &name,
+                        typename Traits::XML &xml)
+{
+    const std::pair<std::string *, std::string_view> frame[] = {
+            {&conditions.v, "2.0"},
+            {&conditions.format, "xml"},
+            {&conditions.method, Traits::kMethod},
+            {&conditions.sign_method, "md5"},
+            {&name.app_key, "app_key"},
+            {&name.sign, "sign"},
+            {&name.gateway_url, DefaultGatewayUrl()},
+    };
+    for (const auto &[field, value] : frame) {
+        if (field->empty()) {
+            *field = value;
+        }
+    }
+    FillParamNames<typename Traits::Conditions, typename Traits::Name>(name, Traits::kParams);
+    FillNames<typename Traits::Info>(info, Traits::kAnswerFields);
+    FillNames<typename Traits::XML>(xml, Traits::kElements);
+    if constexpr (requires { Traits::FillOwnDefaults(conditions, info, name, xml); }) {
+        Traits::FillOwnDefaults(conditions, info, name, xml);
+    }
+}
+
+// The value of the fields parameter: the answer field names joined, unless the client says
+// otherwise.
+template <ServiceTraits Traits>
+std::string FieldsList(const typename Traits::Info &info, const typename Traits::XML &xml)
+{
+    if constexpr (requires { Traits::Fields(info, xml); }) {
+        return Traits::Fields(info, xml);
+    } else {
+        return JoinNames<typename Traits::Info>(info, Traits::kAnswerFields);
+    }
+}
+
+// The signed request for a client's records, defaults already filled in.
+template <ServiceTraits Traits>
+SignedRequest BuildSignedRequest(const typename Traits::Conditions &conditions,
+                                 const typename Traits::Info &info,
+                                 const typename Traits::Name &name,
+                                 const typename Traits::XML &xml,
+                                 std::string_view timestamp)
+{
+    const std::string fields = FieldsList<Traits>(info, xml);
+    const RequestFrame frame{
+            name.gateway_url, name.sign, name.app_key, conditions.app_key, conditions.app_secret};
+    return SignRequest(frame,
+                       CollectParams<typename Traits::Conditions, typename Traits::Name>(
+                               Traits::kParams, conditions, name, fields, timestamp));
+}
+
 // The pipeline shared by every service client: Query copies the four records in, checks the
 // required values, fills the defaults, sends one signed GET, checks the answer for the client's
-// check element and parses it into the client's result storage. Traits supplies the records,
-// the result storage and the client's tables:
-//   Conditions, Info, Name, XML, Result   the record types and the result storage
-//   kReadTimeout                           the longest wait for the answer
-//   kFixedTimestamp                        a fixed timestamp text, or empty for the clock
-//   HasRequiredValues(conditions)          the client's own required values
-//   FillDefaults(conditions, info, name, xml)
-//   Params(conditions, info, name, xml, timestamp)   the parameters after app_key, in order
-//   CheckElement(xml)                      the name of the check element
-//   Parse(documentElement, info, xml, result)
-//   kClearsResults, Clear(result)          whether the client empties its storage first
-// Every failure inside ends in the result 0; no exception leaves Query.
-template <class Traits>
+// check element and parses it into the client's result storage. Every failure inside ends in the
+// result 0; no exception leaves Query. LastOutcome() says how the last Query ended.
+template <ServiceTraits Traits>
 class TServiceClient
 {
 public:
@@ -36,15 +137,15 @@ public:
     using XML = typename Traits::XML;
     using Result = typename Traits::Result;
 
-    TServiceClient() { m_http.SetReadTimeout(Traits::kReadTimeout); }
-
     int Query(Conditions conditions, Info info, Name name, XML xml, const Result *&result)
     {
         m_info = std::move(info);
         m_conditions = std::move(conditions);
         m_name = std::move(name);
         m_xml = std::move(xml);
+        m_outcome = {};
         if (!CheckConditions()) {
+            m_outcome.status = CallStatus::MissingValues;
             return 0;
         }
         FillDefaults();
@@ -62,52 +163,39 @@ public:
         return hasCredentials && Traits::HasRequiredValues(m_conditions);
     }
 
-    void FillDefaults()
-    {
-        Traits::FillDefaults(m_conditions, m_info, m_name, m_xml);
-        if (m_name.gateway_url.empty()) {
-            m_name.gateway_url = DefaultGatewayUrl();
-        }
-    }
+    void FillDefaults() { FillRecordDefaults<Traits>(m_conditions, m_info, m_name, m_xml); }
 
     std::string BuildRequestUrl() const
     {
         const std::string timestamp = Traits::kFixedTimestamp.empty()
                 ? m_timestampSource()
                 : std::string(Traits::kFixedTimestamp);
-        const RequestFrame frame{m_name.gateway_url,
-                                 m_name.sign,
-                                 m_name.app_key,
-                                 m_conditions.app_key,
-                                 m_conditions.app_secret};
-        return SignRequest(frame, Traits::Params(m_conditions, m_info, m_name, m_xml, timestamp))
-                .url;
+        return BuildSignedRequest<Traits>(m_conditions, m_info, m_name, m_xml, timestamp).url;
     }
 
     bool Perform() noexcept
     {
+        std::string body;
         try {
             m_document.Clear();
-            return ReadAnswer(m_http.Get(BuildRequestUrl()));
+            body = m_http.Get(BuildRequestUrl());
         } catch (...) {
+            m_outcome.status = CallStatus::Transport;
+            m_outcome.transfer = m_http.LastTransfer();
             return false;
         }
+        const bool read = ReadAnswer(body);
+        m_outcome.transfer = m_http.LastTransfer();
+        return read;
     }
 
     // The steps of Perform after the fetch: loads the answer, looks for the check element and
     // parses the rows. Any error ends in false.
     bool ReadAnswer(std::string_view body) noexcept
     {
-        try {
-            m_document.LoadFromText(body);
-            if (!m_document.DocumentElement().FindChild(Traits::CheckElement(m_xml))) {
-                return false;
-            }
-            ParseResponse();
-            return true;
-        } catch (...) {
-            return false;
-        }
+        m_outcome = ReadServiceAnswer(
+                m_document, body, Traits::CheckElement(m_xml), [this] { ParseResponse(); });
+        return m_outcome.status == CallStatus::Ok;
     }
 
     void ParseResponse()
@@ -125,13 +213,14 @@ public:
     // The records of the last Query, defaults filled in, and the result storage.
     const Conditions &LastConditions() const { return m_conditions; }
 
-    const Info &LastInfo() const { return m_info; }
-
     const Name &LastName() const { return m_name; }
 
     const XML &LastXML() const { return m_xml; }
 
     const Result &Results() const { return m_result; }
+
+    // How the last Query ended; read-only, it changes no result.
+    const CallOutcome &LastOutcome() const { return m_outcome; }
 
     HttpClient &Http() { return m_http; }
 
@@ -149,5 +238,6 @@ private:
     Conditions m_conditions;
     Result m_result{};
     XML m_xml;
+    CallOutcome m_outcome;
     std::function<std::string()> m_timestampSource = &LocalTimestamp;
 };

@@ -2,18 +2,12 @@
 
 #include "clients/Md5.h"
 
+#include <array>
 #include <ctime>
 
 namespace {
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
-
-void AppendEscaped(std::string &out, unsigned char byte)
-{
-    out += '%';
-    out += kUpperHex[byte >> 4];
-    out += kUpperHex[byte & 0x0F];
-}
 
 int HexValue(char digit)
 {
@@ -29,29 +23,61 @@ int HexValue(char digit)
     return -1;
 }
 
-bool IsUnreservedOrComma(unsigned char byte)
+constexpr bool IsUnreservedOrComma(unsigned char byte)
 {
     return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z')
             || (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_'
             || byte == '~' || byte == ',';
 }
 
-std::string UrlForm(const RequestParam &param)
+constexpr auto kSafeByte = [] {
+    std::array<bool, 256> safe{};
+    for (std::size_t byte = 0; byte < safe.size(); ++byte) {
+        safe[byte] = IsUnreservedOrComma(static_cast<unsigned char>(byte));
+    }
+    return safe;
+}();
+
+// Every byte as "%XX", written straight into the end of out.
+void AppendEveryByteEscaped(std::string &out, std::string_view bytes)
+{
+    const std::size_t start = out.size();
+    out.resize(start + bytes.size() * 3);
+    char *write = out.data() + start;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        *write++ = '%';
+        *write++ = kUpperHex[byte >> 4];
+        *write++ = kUpperHex[byte & 0x0F];
+    }
+}
+
+// Runs of safe bytes go in whole; every other byte as "%XX".
+void AppendUnsafeBytesEscaped(std::string &out, std::string_view bytes)
+{
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (!kSafeByte[static_cast<unsigned char>(bytes[i])]) {
+            out.append(bytes.substr(run, i - run));
+            AppendEveryByteEscaped(out, bytes.substr(i, 1));
+            run = i + 1;
+        }
+    }
+    out.append(bytes.substr(run));
+}
+
+void AppendUrlForm(std::string &out, const RequestParam &param)
 {
     switch (param.kind) {
     case ValueKind::Text:
     case ValueKind::Timestamp:
-        return UrlEncode(param.value);
+        AppendEveryByteEscaped(out, param.value);
+        return;
     case ValueKind::Plain:
     case ValueKind::Fields:
-        break;
+        AppendUnsafeBytesEscaped(out, param.value);
+        return;
     }
-    return EncodeUnsafeBytes(param.value);
-}
-
-void AppendPair(std::string &query, std::string_view name, std::string_view urlValue)
-{
-    query.append(name).append("=").append(urlValue).append("&");
 }
 
 } // namespace
@@ -59,10 +85,7 @@ void AppendPair(std::string &query, std::string_view name, std::string_view urlV
 std::string UrlEncode(std::string_view bytes)
 {
     std::string out;
-    out.reserve(bytes.size() * 3);
-    for (const char c : bytes) {
-        AppendEscaped(out, static_cast<unsigned char>(c));
-    }
+    AppendEveryByteEscaped(out, bytes);
     return out;
 }
 
@@ -85,23 +108,19 @@ std::string DecodePercentEscapes(std::string_view text)
 std::string EncodeUnsafeBytes(std::string_view bytes)
 {
     std::string out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (IsUnreservedOrComma(byte)) {
-            out += c;
-        } else {
-            AppendEscaped(out, byte);
-        }
-    }
+    AppendUnsafeBytesEscaped(out, bytes);
     return out;
 }
 
 std::string LocalTimestamp()
 {
-    const std::time_t now = std::time(nullptr);
+    return LocalTimestampAt(std::time(nullptr));
+}
+
+std::string LocalTimestampAt(std::time_t instant)
+{
     std::tm local{};
-    localtime_r(&now, &local);
+    localtime_r(&instant, &local);
     char text[32] = {};
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
     return text;
@@ -109,24 +128,30 @@ std::string LocalTimestamp()
 
 SignedRequest SignRequest(const RequestFrame &frame, const std::vector<RequestParam> &params)
 {
-    std::string signText;
+    // Sized once: a text value grows threefold in the URL.
+    std::size_t valueBytes = frame.appKey.size();
+    for (const RequestParam &param : params) {
+        valueBytes += param.name.size() + param.value.size() + 2;
+    }
+    SignedRequest request;
+    request.signText.reserve(2 * frame.appSecret.size() + frame.appKeyName.size() + valueBytes);
+    request.url.reserve(frame.gatewayUrl.size() + frame.appKeyName.size() + frame.signName.size()
+                        + 3 * valueBytes + 40);
+
+    std::string &signText = request.signText;
+    std::string &url = request.url;
     signText.append(frame.appSecret).append(frame.appKeyName).append(frame.appKey);
-    std::string query;
-    AppendPair(query, frame.appKeyName, EncodeUnsafeBytes(frame.appKey));
+    url.append(frame.gatewayUrl).append("?").append(frame.appKeyName).append("=");
+    AppendUnsafeBytesEscaped(url, frame.appKey);
+    url.append("&");
     for (const RequestParam &param : params) {
         // Text is UTF-8 throughout the program, so its sign form is the value itself.
         signText.append(param.name).append(param.value);
-        AppendPair(query, param.name, UrlForm(param));
+        url.append(param.name).append("=");
+        AppendUrlForm(url, param);
+        url.append("&");
     }
     signText.append(frame.appSecret);
-
-    SignedRequest request;
-    request.url.append(frame.gatewayUrl)
-            .append("?")
-            .append(query)
-            .append(frame.signName)
-            .append("=")
-            .append(Md5Hex(signText));
-    request.signText = std::move(signText);
+    url.append(frame.signName).append("=").append(Md5Hex(signText));
     return request;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,11 +13,12 @@ enum class ValueKind {
     Fields,    // the joined answer field names: like Plain
 };
 
-// One parameter after the leading app_key pair.
+// One parameter after the leading app_key pair. Name and value point into the client's records
+// and the texts built for the request, all of which outlive the signing.
 struct RequestParam
 {
-    std::string_view name; // a field of the client's Name record, which outlives the request
-    std::string value;     // owned: the fields list and the timestamp are built for one request
+    std::string_view name;
+    std::string_view value;
     ValueKind kind;
 };
 
@@ -49,6 +51,9 @@ std::string EncodeUnsafeBytes(std::string_view bytes);
 
 // The current local time as "YYYY-MM-DD hh:mm:ss".
 std::string LocalTimestamp();
+
+// The local time of the instant, in the same form.
+std::string LocalTimestampAt(std::time_t instant);
 
 // Sign text: secret, app key name and value, every parameter's name and sign form in the given
 // order, secret. URL: gateway "?" every "name=value&" in the same order, then the sign pair.

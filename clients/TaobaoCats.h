@@ -3,7 +3,7 @@
 #include "clients/ServiceClient.h"
 
 #include <array>
-#include <chrono>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -63,18 +63,35 @@ struct TaobaoCatsTraits
     using XML = TaobaoCatsXML;
     using Result = ATaobaoCatsInfo;
 
-    static constexpr std::chrono::milliseconds kReadTimeout{15000};
+    static constexpr std::string_view kMethod = "taobao.itemcats.get";
     static constexpr std::string_view kFixedTimestamp{};
     static constexpr bool kClearsResults = true;
 
+    // cids and parent_cid go out on every request, also while empty.
+    static constexpr auto kParams = RequestTable<Conditions, Name>({
+            {"cids", &Name::cids, &Conditions::cids, ValueKind::Plain},
+            {"fields", &Name::fields, nullptr, ValueKind::Fields},
+            {"parent_cid", &Name::parent_cid, &Conditions::parent_cid, ValueKind::Plain},
+    });
+
+    // In the order of the fields list; every one is read from each category.
+    static constexpr auto kAnswerFields = std::to_array<NamedField<Info>>({
+            {"cid", &Info::cid},
+            {"name", &Info::name},
+            {"status", &Info::status},
+            {"is_parent", &Info::is_parent},
+            {"parent_cid", &Info::parent_cid},
+            {"sort_order", &Info::sort_order},
+    });
+
+    static constexpr auto kElements = std::to_array<NamedField<XML>>({
+            {"item_cat", &XML::item_cat},
+            {"item_cats", &XML::item_cats},
+    });
+
     static bool HasRequiredValues(const Conditions &) { return true; }
 
-    static void FillDefaults(Conditions &conditions, Info &info, Name &name, XML &xml);
-    static std::vector<RequestParam> Params(const Conditions &conditions,
-                                            const Info &info,
-                                            const Name &name,
-                                            const XML &xml,
-                                            std::string_view timestamp);
+    static void FillOwnDefaults(Conditions &conditions, Info &, Name &, XML &);
 
     static const std::string &CheckElement(const XML &xml) { return xml.item_cats; }
 

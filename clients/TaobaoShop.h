@@ -2,7 +2,7 @@
 
 #include "clients/ServiceClient.h"
 
-#include <chrono>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -60,20 +60,32 @@ struct TaobaoShopTraits
     using XML = TaobaoShopXML;
     using Result = TaobaoShopInfo;
 
-    // This client has no read time-out of its own: the HTTP client's 15 s default bounds a
-    // stalled answer.
-    static constexpr std::chrono::milliseconds kReadTimeout = HttpClient::kDefaultReadTimeout;
+    static constexpr std::string_view kMethod = "taobao.shop.get";
     static constexpr std::string_view kFixedTimestamp{};
     static constexpr bool kClearsResults = false;
 
-    static bool HasRequiredValues(const Conditions &conditions) { return !conditions.nick.empty(); }
+    static constexpr auto kParams = RequestTable<Conditions, Name>({
+            {"fields", &Name::fields, nullptr, ValueKind::Fields},
+            {"nick", &Name::nick, &Conditions::nick, ValueKind::Text},
+    });
 
-    static void FillDefaults(Conditions &conditions, Info &info, Name &name, XML &xml);
-    static std::vector<RequestParam> Params(const Conditions &conditions,
-                                            const Info &info,
-                                            const Name &name,
-                                            const XML &xml,
-                                            std::string_view timestamp);
+    // In the order of the fields list. desc and bulletin have no default: they are asked for and
+    // read only when configured, and keep what an earlier answer gave otherwise.
+    static constexpr auto kAnswerFields = std::to_array<NamedField<Info>>({
+            {"sid", &Info::sid},
+            {"cid", &Info::cid},
+            {"nick", &Info::nick},
+            {"", &Info::desc},
+            {"title", &Info::title},
+            {"", &Info::bulletin},
+            {"created", &Info::created},
+            {"pic_path", &Info::pic_path},
+            {"modified", &Info::modified},
+    });
+
+    static constexpr auto kElements = std::to_array<NamedField<XML>>({{"shop", &XML::shop}});
+
+    static bool HasRequiredValues(const Conditions &conditions) { return !conditions.nick.empty(); }
 
     static const std::string &CheckElement(const XML &xml) { return xml.shop; }
 

@@ -3,7 +3,7 @@
 #include "clients/ServiceClient.h"
 
 #include <array>
-#include <chrono>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -75,21 +75,52 @@ struct TaobaoUsersTraits
     using XML = TaobaoUsersXML;
     using Result = ATaobaoUsersInfo;
 
-    static constexpr std::chrono::milliseconds kReadTimeout{15000};
+    static constexpr std::string_view kMethod = "taobao.users.get";
     static constexpr std::string_view kFixedTimestamp{};
     static constexpr bool kClearsResults = true;
+
+    static constexpr auto kParams = RequestTable<Conditions, Name>({
+            {"fields", &Name::fields, nullptr, ValueKind::Fields},
+            {"nicks", &Name::nicks, &Conditions::nicks, ValueKind::Text},
+    });
+
+    // Read from each member element, the last kLocationFields from its location element.
+    static constexpr auto kAnswerFields = std::to_array<NamedField<Info>>({
+            {"sex", &Info::sex},
+            {"nick", &Info::nick},
+            {"user_id", &Info::user_id},
+            {"created", &Info::created},
+            {"last_visit", &Info::last_visit},
+            {"city", &Info::city},
+            {"state", &Info::state},
+    });
+    static constexpr std::size_t kLocationFields = 2;
+
+    // Read from each credit element of a member.
+    static constexpr auto kCreditFields = std::to_array<NamedField<UserCredit>>({
+            {"level", &UserCredit::level},
+            {"score", &UserCredit::score},
+            {"good_num", &UserCredit::good_num},
+            {"total_num", &UserCredit::total_num},
+    });
+
+    static constexpr auto kElements = std::to_array<NamedField<XML>>({
+            {"user", &XML::user},
+            {"users", &XML::users},
+            {"location", &XML::location},
+            {"buyer_credit", &XML::buyer_credit},
+            {"seller_credit", &XML::seller_credit},
+    });
 
     static bool HasRequiredValues(const Conditions &conditions)
     {
         return !conditions.nicks.empty();
     }
 
-    static void FillDefaults(Conditions &conditions, Info &info, Name &name, XML &xml);
-    static std::vector<RequestParam> Params(const Conditions &conditions,
-                                            const Info &info,
-                                            const Name &name,
-                                            const XML &xml,
-                                            std::string_view timestamp);
+    static void FillOwnDefaults(Conditions &, Info &info, Name &, XML &);
+
+    // The location's and the credits' fields are asked for through their elements.
+    static std::string Fields(const Info &info, const XML &xml);
 
     static const std::string &CheckElement(const XML &xml) { return xml.users; }
 

@@ -3,7 +3,7 @@
 #include "clients/ServiceClient.h"
 
 #include <array>
-#include <chrono>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -98,17 +98,100 @@ struct TaobaokeItemTraits
     using XML = TaobaokeItemXML;
     using Result = ATaobaokeItemInfo;
 
-    static constexpr std::chrono::milliseconds kReadTimeout{15000};
+    static constexpr std::string_view kMethod = "taobao.taobaoke.items.get";
     static constexpr std::string_view kFixedTimestamp = "2010-01-26 12:29:01";
     static constexpr bool kClearsResults = true;
 
+    static constexpr auto kParams = RequestTable<Conditions, Name>({
+            {"area", &Name::area, &Conditions::area, ValueKind::Text, Presence::WhenGiven},
+            {"auto_send",
+             &Name::auto_send,
+             &Conditions::auto_send,
+             ValueKind::Plain,
+             Presence::WhenGiven},
+            {"cid", &Name::cid, &Conditions::cid, ValueKind::Plain, Presence::WhenGiven},
+            {"end_commissionNum",
+             &Name::end_commissionNum,
+             &Conditions::end_commissionNum,
+             ValueKind::Plain,
+             Presence::WhenGiven},
+            {"end_commissionRate",
+             &Name::end_commissionRate,
+             &Conditions::end_commissionRate,
+             ValueKind::Plain,
+             Presence::WhenGiven},
+            {"end_credit",
+             &Name::end_credit,
+             &Conditions::end_credit,
+             ValueKind::Plain,
+             Presence::WhenGiven},
+            {"end_price",
+             &Name::end_price,
+             &Conditions::end_price,
+             ValueKind::Plain,
+             Presence::WhenGiven},
+            {"fields", &Name::fields, nullptr, ValueKind::Fields},
+            {"is_guarantee",
+             &Name::is_guarantee,
+             &Conditions::is_guarantee,
+             ValueKind::Plain,
+             Presence::WhenGiven},
+            {"keyword", &Name::keyword, &Conditions::keyword, ValueKind::Text, Presence::WhenGiven},
+            {"nick", &Name::nick, &Conditions::nick, ValueKind::Text},
+            {"page_no",
+             &Name::page_no,
+             &Conditions::page_no,
+             ValueKind::Plain,
+             Presence::WhenGiven},
+            {"page_size",
+             &Name::page_size,
+             &Conditions::page_size,
+             ValueKind::Plain,
+             Presence::WhenGiven},
+            {"sort", &Name::sort, &Conditions::sort, ValueKind::Plain, Presence::WhenGiven},
+            {"start_commissionNum",
+             &Name::start_commissionNum,
+             &Conditions::start_commissionNum,
+             ValueKind::Plain,
+             Presence::WhenGiven},
+            {"start_commissionRate",
+             &Name::start_commissionRate,
+             &Conditions::start_commissionRate,
+             ValueKind::Plain,
+             Presence::WhenGiven},
+            {"start_credit",
+             &Name::start_credit,
+             &Conditions::start_credit,
+             ValueKind::Plain,
+             Presence::WhenGiven},
+            {"start_price",
+             &Name::start_price,
+             &Conditions::start_price,
+             ValueKind::Plain,
+             Presence::WhenGiven},
+    });
+
+    // In the order of the fields list; every one is read from each item. total_results has no
+    // name of its own: the count is read through the XML record.
+    static constexpr auto kAnswerFields = std::to_array<NamedField<Info>>({
+            {"iid", &Info::iid},
+            {"title", &Info::title},
+            {"nick", &Info::nick},
+            {"pic_url", &Info::pic_url},
+            {"price", &Info::price},
+            {"click_url", &Info::click_url},
+            {"commission", &Info::commission},
+            {"commission_rate", &Info::commission_rate},
+            {"commission_num", &Info::commission_num},
+            {"commission_volume", &Info::commission_volume},
+    });
+
+    static constexpr auto kElements = std::to_array<NamedField<XML>>({
+            {"total_results", &XML::total_results},
+            {"taobaoke_items", &XML::taobaoke_items},
+    });
+
     static bool HasRequiredValues(const Conditions &conditions);
-    static void FillDefaults(Conditions &conditions, Info &info, Name &name, XML &xml);
-    static std::vector<RequestParam> Params(const Conditions &conditions,
-                                            const Info &info,
-                                            const Name &name,
-                                            const XML &xml,
-                                            std::string_view timestamp);
 
     static const std::string &CheckElement(const XML &xml) { return xml.total_results; }
 

@@ -2,7 +2,7 @@
 
 #include "clients/ServiceClient.h"
 
-#include <chrono>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -53,21 +53,26 @@ struct TaobaokeListurlTraits
     using XML = TaobaokeListurlXML;
     using Result = TaobaokeListurlInfo;
 
-    static constexpr std::chrono::milliseconds kReadTimeout{15000};
+    static constexpr std::string_view kMethod = "taobao.taobaoke.listurl.get";
     static constexpr std::string_view kFixedTimestamp{};
     static constexpr bool kClearsResults = false;
+
+    // This method takes no fields list.
+    static constexpr auto kParams = RequestTable<Conditions, Name>({
+            {"nick", &Name::nick, &Conditions::nick, ValueKind::Text},
+            {"q", &Name::q, &Conditions::q, ValueKind::Text},
+    });
+
+    static constexpr auto kAnswerFields =
+            std::to_array<NamedField<Info>>({{"keyword_click_url", &Info::keyword_click_url}});
+
+    static constexpr auto kElements =
+            std::to_array<NamedField<XML>>({{"taobaoke_item", &XML::taobaoke_item}});
 
     static bool HasRequiredValues(const Conditions &conditions)
     {
         return !conditions.nick.empty() && !conditions.q.empty();
     }
-
-    static void FillDefaults(Conditions &conditions, Info &info, Name &name, XML &xml);
-    static std::vector<RequestParam> Params(const Conditions &conditions,
-                                            const Info &info,
-                                            const Name &name,
-                                            const XML &xml,
-                                            std::string_view timestamp);
 
     static const std::string &CheckElement(const XML &xml) { return xml.taobaoke_item; }
 

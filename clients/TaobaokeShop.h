@@ -3,7 +3,7 @@
 #include "clients/ServiceClient.h"
 
 #include <array>
-#include <chrono>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -61,24 +61,34 @@ struct TaobaokeShopTraits
     using XML = TaobaokeShopXML;
     using Result = ATaobaokeShopInfo;
 
-    // This client has no read time-out of its own: the HTTP client's 15 s default bounds a
-    // stalled answer.
-    static constexpr std::chrono::milliseconds kReadTimeout = HttpClient::kDefaultReadTimeout;
+    static constexpr std::string_view kMethod = "taobao.taobaoke.shops.convert";
     static constexpr std::string_view kFixedTimestamp{};
     // Rows past the answer's items keep what earlier calls wrote.
     static constexpr bool kClearsResults = false;
+
+    static constexpr auto kParams = RequestTable<Conditions, Name>({
+            {"fields", &Name::fields, nullptr, ValueKind::Fields},
+            {"nick", &Name::nick, &Conditions::nick, ValueKind::Text},
+            {"sids", &Name::sids, &Conditions::sids, ValueKind::Plain},
+    });
+
+    // In the order of the fields list; every one is read from each shop.
+    static constexpr auto kAnswerFields = std::to_array<NamedField<Info>>({
+            {"user_id", &Info::user_id},
+            {"shop_title", &Info::shop_title},
+            {"click_url", &Info::click_url},
+            {"commission_rate", &Info::commission_rate},
+    });
+
+    static constexpr auto kElements = std::to_array<NamedField<XML>>({
+            {"taobaoke_shop", &XML::taobaoke_shop},
+            {"taobaoke_shops", &XML::taobaoke_shops},
+    });
 
     static bool HasRequiredValues(const Conditions &conditions)
     {
         return !conditions.nick.empty() && !conditions.sids.empty();
     }
-
-    static void FillDefaults(Conditions &conditions, Info &info, Name &name, XML &xml);
-    static std::vector<RequestParam> Params(const Conditions &conditions,
-                                            const Info &info,
-                                            const Name &name,
-                                            const XML &xml,
-                                            std::string_view timestamp);
 
     static const std::string &CheckElement(const XML &xml) { return xml.taobaoke_shops; }
 

@@ -1,83 +1,144 @@
 #include "clients/XmlDocument.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+#include "clients/XmlInput.h"
 
-#include <climits>
-#include <mutex>
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
-// Refuses every external entity or DTD that the parser might still try to load.
-xmlParserInputPtr RefuseExternalEntity(const char *, const char *, xmlParserCtxtPtr)
+// Comments, instructions and whitespace-only text are never kept. The fragment option keeps
+// text outside the document element, so that it can be refused.
+constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_eol
+        | pugi::parse_wconv_attribute | pugi::parse_fragment;
+// When a comment or instruction splits a text, whitespace-only text is kept as well, so that
+// "a<!--x--> <?y?>b" joins into "a b"; the walk after the parse drops what stays blank.
+constexpr unsigned kJoiningParseOptions = kParseOptions | pugi::parse_ws_pcdata;
+
+bool IsPcdata(const pugi::xml_node &node)
 {
-    return nullptr;
+    return node.type() == pugi::node_pcdata;
 }
 
-void InitParserOnce()
+bool IsSpace(char c)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        xmlInitParser();
-        xmlSetExternalEntityLoader(&RefuseExternalEntity);
-    });
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::string_view NameOf(const xmlNode *node)
+bool IsBlank(const char *text)
 {
-    return node->name ? reinterpret_cast<const char *>(node->name) : std::string_view{};
+    for (; *text; ++text) {
+        if (!IsSpace(*text)) {
+            return false;
+        }
+    }
+    return true;
 }
 
-bool IsElement(const xmlNode *node)
+// Joins the texts that a dropped comment or instruction had split and drops whitespace-only text
+// among the element's children.
+void TidyChildren(pugi::xml_node element)
 {
-    return node->type == XML_ELEMENT_NODE;
-}
-
-bool IsBlank(const xmlNode *node)
-{
-    return node->type == XML_TEXT_NODE && xmlIsBlankNode(const_cast<xmlNode *>(node));
-}
-
-// Drops comments, processing instructions and whitespace-only text anywhere below the element,
-// so that a pretty-printed answer has the same nodes as a compact one: an empty list written
-// across lines counts no children, and a leaf holding only whitespace reads as the empty text.
-void DropNonContentNodes(xmlNode *element)
-{
-    xmlNode *child = element->children;
+    pugi::xml_node child = element.first_child();
     while (child) {
-        xmlNode *next = child->next;
-        if (child->type == XML_COMMENT_NODE || child->type == XML_PI_NODE || IsBlank(child)) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        } else if (IsElement(child)) {
-            DropNonContentNodes(child);
+        pugi::xml_node next = child.next_sibling();
+        if (!IsPcdata(child)) {
+            child = next;
+            continue;
+        }
+        if (IsPcdata(next)) {
+            std::string joined = child.value();
+            for (; IsPcdata(next); next = child.next_sibling()) {
+                joined += next.value();
+                element.remove_child(next);
+            }
+            child.set_value(joined.c_str());
+        }
+        if (IsBlank(child.value())) {
+            element.remove_child(child);
         }
         child = next;
     }
 }
 
+// Tidies every element below the root, without recursion: documents may nest deeply.
+void TidyTree(pugi::xml_node root)
+{
+    pugi::xml_node node = root;
+    while (node) {
+        TidyChildren(node);
+        pugi::xml_node next =
+                node.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; });
+        while (!next && node != root) {
+            for (next = node.next_sibling(); next && next.type() != pugi::node_element;
+                 next = next.next_sibling()) {
+            }
+            if (!next) {
+                node = node.parent();
+            }
+        }
+        node = next;
+    }
+}
+
+// The one element at the top of the parsed fragment; anything but blank text beside it fails.
+pugi::xml_node DocumentElementOf(const pugi::xml_document &document)
+{
+    pugi::xml_node root;
+    for (pugi::xml_node child : document.children()) {
+        if (child.type() == pugi::node_element && !root) {
+            root = child;
+        } else if (!(IsPcdata(child) && IsBlank(child.value()))) {
+            throw XmlError("the text is not well-formed XML");
+        }
+    }
+    if (!root) {
+        throw XmlError("the document has no element");
+    }
+    return root;
+}
+
 std::string_view Trimmed(std::string_view text)
 {
-    constexpr std::string_view kSpace = " \t\r\n";
-    const auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) {
-        return {};
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsSpace(text[first])) {
+        ++first;
     }
-    const auto last = text.find_last_not_of(kSpace);
-    return text.substr(first, last - first + 1);
+    while (last > first && IsSpace(text[last - 1])) {
+        --last;
+    }
+    return text.substr(first, last - first);
+}
+
+// Whether the NUL-terminated name equals the wanted one, without measuring it first.
+bool NameIs(const char *name, std::string_view wanted)
+{
+    return std::strncmp(name, wanted.data(), wanted.size()) == 0 && name[wanted.size()] == '\0';
+}
+
+std::optional<XmlNode> Wrapped(const pugi::xml_node &node)
+{
+    if (!node) {
+        return std::nullopt;
+    }
+    return XmlNode(node.internal_object());
 }
 
 } // namespace
 
 std::string XmlNode::Name() const
 {
-    return std::string(NameOf(m_node));
+    return pugi::xml_node(m_node).name();
 }
 
 std::size_t XmlNode::ChildCount() const
 {
     std::size_t count = 0;
-    for (const xmlNode *child = m_node->children; child; child = child->next) {
+    for (pugi::xml_node child = pugi::xml_node(m_node).first_child(); child;
+         child = child.next_sibling()) {
         ++count;
     }
     return count;
@@ -85,24 +146,66 @@ std::size_t XmlNode::ChildCount() const
 
 XmlNode XmlNode::Child(std::size_t position) const
 {
-    xmlNode *child = m_node->children;
+    pugi::xml_node child = pugi::xml_node(m_node).first_child();
     for (std::size_t i = 0; child && i < position; ++i) {
-        child = child->next;
+        child = child.next_sibling();
     }
     if (!child) {
         throw XmlError("child position out of range");
     }
-    return XmlNode(child);
+    return XmlNode(child.internal_object());
+}
+
+std::optional<XmlNode> XmlNode::FirstChild() const
+{
+    return Wrapped(pugi::xml_node(m_node).first_child());
+}
+
+std::optional<XmlNode> XmlNode::NextSibling() const
+{
+    return Wrapped(pugi::xml_node(m_node).next_sibling());
 }
 
 std::optional<XmlNode> XmlNode::FindChild(std::string_view name) const
 {
-    for (xmlNode *child = m_node->children; child; child = child->next) {
-        if (IsElement(child) && NameOf(child) == name) {
-            return XmlNode(child);
+    for (pugi::xml_node child = pugi::xml_node(m_node).first_child(); child;
+         child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && std::string_view(child.name()) == name) {
+            return XmlNode(child.internal_object());
         }
     }
     return std::nullopt;
+}
+
+void XmlNode::ReadChildTexts(std::span<const WantedText> wanted) const
+{
+    constexpr std::size_t kMaxAtOnce = 64;
+    if (wanted.size() > kMaxAtOnce) {
+        for (const WantedText &one : wanted) {
+            const std::optional<XmlNode> child = FindChild(one.name);
+            *one.text = child ? child->Text() : std::string();
+        }
+        return;
+    }
+    std::uint64_t pending = wanted.size() == kMaxAtOnce ? ~0ULL : (1ULL << wanted.size()) - 1;
+    for (pugi::xml_node child = pugi::xml_node(m_node).first_child(); child && pending;
+         child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) {
+            continue;
+        }
+        const char *name = child.name();
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if ((pending >> i & 1) != 0 && NameIs(name, wanted[i].name)) {
+                *wanted[i].text = XmlNode(child.internal_object()).Text();
+                pending &= ~(1ULL << i);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if ((pending >> i & 1) != 0) {
+            wanted[i].text->clear();
+        }
+    }
 }
 
 XmlNode XmlNode::ChildByName(std::string_view name) const
@@ -111,77 +214,70 @@ XmlNode XmlNode::ChildByName(std::string_view name) const
         return *found;
     }
     const std::string owned(name);
-    xmlNode *created =
-            xmlNewChild(m_node, nullptr, reinterpret_cast<const xmlChar *>(owned.c_str()), nullptr);
+    pugi::xml_node created = pugi::xml_node(m_node).append_child(owned.c_str());
     if (!created) {
         throw XmlError("could not add an element");
     }
-    return XmlNode(created);
+    return XmlNode(created.internal_object());
 }
 
 std::string XmlNode::Text() const
 {
-    const xmlNode *child = m_node->children;
+    const pugi::xml_node child = pugi::xml_node(m_node).first_child();
     if (!child) {
         return {};
     }
-    const bool onlyChild = child->next == nullptr;
-    if (!onlyChild || (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)) {
+    const bool onlyChild = !child.next_sibling();
+    if (!onlyChild || (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata)) {
         throw XmlError("element <" + Name() + "> holds more than a text");
     }
-    const char *content = reinterpret_cast<const char *>(child->content);
-    return std::string(Trimmed(content ? content : ""));
-}
-
-void XmlDocument::DocumentDeleter::operator()(_xmlDoc *document) const
-{
-    xmlFreeDoc(document);
+    return std::string(Trimmed(child.value()));
 }
 
 XmlDocument::XmlDocument()
-{
-    InitParserOnce();
-}
+    : m_document(std::make_unique<pugi::xml_document>())
+{}
 
 XmlDocument::~XmlDocument() = default;
 
 void XmlDocument::Clear()
 {
-    m_document.reset();
+    m_document->reset();
+    m_loaded = false;
 }
 
 void XmlDocument::LoadFromText(std::string_view text)
 {
     Clear();
-    if (text.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw XmlError("the text is too large");
-    }
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(),
-                                                                         &xmlFreeParserCtxt);
-    if (!context) {
-        throw XmlError("could not create an XML parser");
-    }
-    constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDoc *parsed = xmlCtxtReadMemory(
-            context.get(), text.data(), static_cast<int>(text.size()), nullptr, nullptr, kOptions);
-    if (!parsed || !context->wellFormed) {
-        xmlFreeDoc(parsed);
+    std::string converted;
+    const std::string_view utf8 = DocumentAsUtf8(text, converted);
+    CheckXmlCharacters(utf8);
+    const bool joinTexts = CheckReferences(utf8);
+    const pugi::xml_parse_result result =
+            m_document->load_buffer(utf8.data(),
+                                    utf8.size(),
+                                    joinTexts ? kJoiningParseOptions : kParseOptions,
+                                    pugi::encoding_utf8);
+    if (!result) {
+        Clear();
         throw XmlError("the text is not well-formed XML");
     }
-    m_document.reset(parsed);
-    if (xmlNode *root = xmlDocGetRootElement(parsed)) {
-        DropNonContentNodes(root);
-    } else {
+    try {
+        const pugi::xml_node root = DocumentElementOf(*m_document);
+        if (joinTexts) {
+            TidyTree(root);
+        }
+    } catch (...) {
         Clear();
-        throw XmlError("the document has no element");
+        throw;
     }
+    m_loaded = true;
 }
 
 XmlNode XmlDocument::DocumentElement() const
 {
-    xmlNode *root = m_document ? xmlDocGetRootElement(m_document.get()) : nullptr;
-    if (!root) {
+    if (!m_loaded) {
         throw XmlError("no document is loaded");
     }
-    return XmlNode(root);
+    return XmlNode(m_document->document_element().internal_object());
 }

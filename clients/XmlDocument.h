@@ -3,12 +3,15 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
-struct _xmlDoc;
-struct _xmlNode;
+namespace pugi {
+struct xml_node_struct;
+class xml_document;
+} // namespace pugi
 
 // Raised for a text that is not well-formed XML and for the failing node operations below.
 class XmlError : public std::runtime_error
@@ -21,7 +24,7 @@ public:
 class XmlNode
 {
 public:
-    explicit XmlNode(_xmlNode *node)
+    explicit XmlNode(pugi::xml_node_struct *node)
         : m_node(node)
     {}
 
@@ -31,6 +34,10 @@ public:
     // The child at a position from 0; raises XmlError at or beyond ChildCount().
     XmlNode Child(std::size_t position) const;
 
+    // The first child and the next sibling, or nothing: a walk over a list without counting.
+    std::optional<XmlNode> FirstChild() const;
+    std::optional<XmlNode> NextSibling() const;
+
     // The first direct child element of that name. When there is none, an empty element of that
     // name is appended and returned, so that its text reads as the empty text.
     XmlNode ChildByName(std::string_view name) const;
@@ -38,18 +45,36 @@ public:
     // The first direct child element of that name, or nothing; never creates one.
     std::optional<XmlNode> FindChild(std::string_view name) const;
 
+    // A text for ReadChildTexts to read: the child element's name and where its text goes.
+    struct WantedText
+    {
+        std::string_view name;
+        std::string *text = nullptr;
+    };
+
+    // Reads each wanted text as ChildByName(name).Text() would (from the first child element of
+    // that name; the empty text when there is none, without adding one), in one walk over the
+    // children instead of one per name.
+    void ReadChildTexts(std::span<const WantedText> wanted) const;
+
     // The text of an element without children (empty) or with one text or CDATA child, without
-    // leading and trailing whitespace. Any other element raises XmlError.
+    // leading and trailing whitespace (a text split by comments or processing instructions is
+    // one text). Any other element raises XmlError.
     std::string Text() const;
 
 private:
-    _xmlNode *m_node;
+    pugi::xml_node_struct *m_node;
 };
 
-// An XML document parsed from memory with libxml2. The encoding declaration decides how the
-// bytes are decoded; values come out as UTF-8. Parsing touches neither the network nor the file
-// system and expands no external entity. Comments, processing instructions and whitespace-only
-// text (between elements or alone in an element) do not become nodes.
+// An XML document parsed from memory. The encoding declaration decides how the bytes are decoded
+// (UTF-8, UTF-16, GBK, GB2312, GB18030 and whatever else iconv knows); values come out as UTF-8.
+// Parsing touches neither the network nor the file system, reads no DTD and defines no entity
+// beyond XML's five. Comments, processing instructions and whitespace-only text (between
+// elements or alone in an element) do not become nodes.
+//
+// Built on pugixml, which parses several times faster than libxml2's tree or reader API (the
+// answers are read on every search); the checks it leaves out (text outside the document
+// element, undefined references, invalid UTF-8 or characters) are made before and after it.
 class XmlDocument
 {
 public:
@@ -60,7 +85,7 @@ public:
 
     void Clear();
 
-    bool IsLoaded() const { return m_document != nullptr; }
+    bool IsLoaded() const { return m_loaded; }
 
     // Replaces the document with the given text; raises XmlError when it is not well-formed.
     void LoadFromText(std::string_view text);
@@ -69,10 +94,6 @@ public:
     XmlNode DocumentElement() const;
 
 private:
-    struct DocumentDeleter
-    {
-        void operator()(_xmlDoc *document) const;
-    };
-
-    std::unique_ptr<_xmlDoc, DocumentDeleter> m_document;
+    std::unique_ptr<pugi::xml_document> m_document;
+    bool m_loaded = false;
 };

@@ -1,35 +1,69 @@
 #include "config/ConfigSection.h"
 
+#include <exception>
+
 namespace {
 
-XmlNode ChildByPath(XmlNode node, std::string_view path)
+std::string JoinPath(std::string_view parent, std::string_view name)
 {
-    while (!path.empty()) {
-        const std::size_t slash = path.find('/');
-        node = node.ChildByName(path.substr(0, slash));
-        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-    }
-    return node;
+    return parent.empty() ? std::string(name) : std::string(parent) + "/" + std::string(name);
 }
 
 } // namespace
 
+XmlNode ReadChild(XmlNode parent,
+                  std::string_view parentPath,
+                  std::string_view name,
+                  ConfigOutcome &outcome)
+{
+    if (outcome.status == ConfigStatus::Ok && !parent.FindChild(name)) {
+        outcome.status = ConfigStatus::ElementMissing;
+        outcome.path = JoinPath(parentPath, name);
+    }
+    return parent.ChildByName(name);
+}
+
 void LoadSection(XmlDocument &document,
                  std::string_view section,
-                 const std::vector<ConfigGroup> &groups) noexcept
+                 const std::vector<ConfigGroup> &groups,
+                 ConfigOutcome &outcome) noexcept
 {
+    outcome = {};
+    if (!document.IsLoaded()) {
+        outcome.status = ConfigStatus::NotLoaded;
+        return;
+    }
+    std::string path(section);
     try {
-        const XmlNode sectionElement = document.DocumentElement().ChildByName(section);
+        const XmlNode sectionElement = ReadChild(document.DocumentElement(), "", section, outcome);
         for (const ConfigGroup &group : groups) {
             if (group.guarded && !sectionElement.FindChild(group.element)) {
                 continue;
             }
-            const XmlNode groupElement = sectionElement.ChildByName(group.element);
+            const std::string groupPath = JoinPath(section, group.element);
+            XmlNode groupElement = ReadChild(sectionElement, section, group.element, outcome);
             for (const ConfigField &field : group.fields) {
-                *field.target = ChildByPath(groupElement, field.path).Text();
+                XmlNode node = groupElement;
+                path = groupPath;
+                for (std::string_view rest = field.path; !rest.empty();) {
+                    const std::size_t slash = rest.find('/');
+                    const std::string_view step = rest.substr(0, slash);
+                    node = ReadChild(node, path, step, outcome);
+                    path = JoinPath(path, step);
+                    rest = slash == std::string_view::npos ? std::string_view{}
+                                                           : rest.substr(slash + 1);
+                }
+                *field.target = node.Text();
             }
         }
+    } catch (const std::exception &error) {
+        // A section load reports nothing to its caller; the clients' defaults cover what stayed
+        // empty. The outcome keeps where it stopped.
+        outcome.status = ConfigStatus::Malformed;
+        outcome.path = path;
+        outcome.detail = error.what();
     } catch (...) {
-        // A section load reports nothing; the clients' defaults cover what stayed empty.
+        outcome.status = ConfigStatus::Malformed;
+        outcome.path = path;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clients/XmlDocument.h"
+#include "config/ConfigOutcome.h"
 
 #include <string>
 #include <string_view>
@@ -26,7 +27,16 @@ struct ConfigGroup
 // Fills the fields of every group from the section element of that name below the document
 // element, in table order. Reading a missing element adds it, empty, to the document. A missing
 // child reads as the empty text, which overwrites its field. The first error ends the load quietly:
-// fields written before it keep their new values, the others keep theirs.
+// fields written before it keep their new values, the others keep theirs. The outcome says which
+// element was missing first (an absent guarded group is not missing) or where the load stopped.
 void LoadSection(XmlDocument &document,
                  std::string_view section,
-                 const std::vector<ConfigGroup> &groups) noexcept;
+                 const std::vector<ConfigGroup> &groups,
+                 ConfigOutcome &outcome) noexcept;
+
+// The child of that name, added empty when it is absent; notes the first absent one in the
+// outcome, by its path below the document element.
+XmlNode ReadChild(XmlNode parent,
+                  std::string_view parentPath,
+                  std::string_view name,
+                  ConfigOutcome &outcome);

@@ -2,6 +2,8 @@
 
 #include "config/ConfigSection.h"
 
+#include <exception>
+
 namespace {
 
 constexpr bool kGuarded = true;
@@ -9,30 +11,53 @@ constexpr bool kAlways = false;
 
 } // namespace
 
-TXMLData::TXMLData()
+void TXMLData::LoadGroups(std::string_view section, const std::vector<ConfigGroup> &groups)
 {
-    // The fetch has no time-out of its own; a stalled server must still not hang start-up.
-    m_http.SetReadTimeout(HttpClient::kDefaultReadTimeout);
+    LoadSection(m_document, section, groups, m_outcome);
 }
 
 int TXMLData::LoadKeys(const std::string &url, std::string &appKey, std::string &appSecret)
 {
+    std::string document;
     try {
-        return ReadKeys(m_http.Get(url), appKey, appSecret);
+        document = m_http.Get(url);
     } catch (...) {
+        m_outcome = {};
+        m_outcome.status = ConfigStatus::FetchFailed;
+        m_outcome.transfer = m_http.LastTransfer();
         return 0;
     }
+    const int read = ReadKeys(document, appKey, appSecret);
+    m_outcome.transfer = m_http.LastTransfer();
+    return read;
 }
 
 int TXMLData::ReadKeys(std::string_view document, std::string &appKey, std::string &appSecret)
 {
+    m_outcome = {};
     try {
         m_document.LoadFromText(document);
-        const XmlNode api = m_document.DocumentElement().ChildByName("api");
-        appKey = api.ChildByName("app_key").Text();
-        appSecret = api.ChildByName("app_sec").Text();
+    } catch (const std::exception &error) {
+        m_outcome.status = ConfigStatus::NotXml;
+        m_outcome.detail = error.what();
+        return 0;
+    }
+    std::string_view reading = "api/app_key";
+    try {
+        const XmlNode root = m_document.DocumentElement();
+        if (!root.FindChild("api")) {
+            m_outcome.status = ConfigStatus::ApiMissing;
+            m_outcome.path = "api";
+        }
+        const XmlNode api = root.ChildByName("api");
+        appKey = ReadChild(api, "api", "app_key", m_outcome).Text();
+        reading = "api/app_sec";
+        appSecret = ReadChild(api, "api", "app_sec", m_outcome).Text();
         return 1;
-    } catch (...) {
+    } catch (const std::exception &error) {
+        m_outcome.status = ConfigStatus::Malformed;
+        m_outcome.path = reading;
+        m_outcome.detail = error.what();
         return 0;
     }
 }
@@ -42,8 +67,7 @@ void TXMLData::LoadTaobaokeItem(TaobaokeItemConditions &c,
                                 TaobaokeItemName &n,
                                 TaobaokeItemXML &x)
 {
-    LoadSection(
-            m_document,
+    LoadGroups(
             "TaobaokeItem",
             {
                     {"cond",
@@ -108,48 +132,47 @@ void TXMLData::LoadTaobaoUsers(TaobaoUsersConditions &c,
                                TaobaoUsersXML &x)
 {
     // Every group of this section is guarded, xmlname included.
-    LoadSection(m_document,
-                "TaobaoUsers",
-                {
-                        {"cond",
-                         kGuarded,
-                         {{"v", &c.v},
-                          {"method", &c.method},
-                          {"format", &c.format},
-                          {"sign_method", &c.sign_method}}},
-                        {"back",
-                         kGuarded,
-                         {{"sex", &i.sex},
-                          {"nick", &i.nick},
-                          {"city", &i.city},
-                          {"state", &i.state},
-                          {"user_id", &i.user_id},
-                          {"created", &i.created},
-                          {"last_visit", &i.last_visit},
-                          {"buyer_credit/lever", &i.buyer_credit.level},
-                          {"buyer_credit/scord", &i.buyer_credit.score},
-                          {"buyer_credit/good_num", &i.buyer_credit.good_num},
-                          {"buyer_credit/total_num", &i.buyer_credit.total_num}}},
-                        {"name",
-                         kGuarded,
-                         {{"v", &n.v},
-                          {"time", &n.timestamp},
-                          {"http", &n.gateway_url},
-                          {"sign", &n.sign},
-                          {"nicks", &n.nicks},
-                          {"fields", &n.fields},
-                          {"format", &n.format},
-                          {"method", &n.method},
-                          {"app_key", &n.app_key},
-                          {"sign_method", &n.sign_method}}},
-                        {"xmlname",
-                         kGuarded,
-                         {{"user", &x.user},
-                          {"users", &x.users},
-                          {"location", &x.location},
-                          {"buyer_credit", &x.buyer_credit},
-                          {"seller_credit", &x.seller_credit}}},
-                });
+    LoadGroups("TaobaoUsers",
+               {
+                       {"cond",
+                        kGuarded,
+                        {{"v", &c.v},
+                         {"method", &c.method},
+                         {"format", &c.format},
+                         {"sign_method", &c.sign_method}}},
+                       {"back",
+                        kGuarded,
+                        {{"sex", &i.sex},
+                         {"nick", &i.nick},
+                         {"city", &i.city},
+                         {"state", &i.state},
+                         {"user_id", &i.user_id},
+                         {"created", &i.created},
+                         {"last_visit", &i.last_visit},
+                         {"buyer_credit/lever", &i.buyer_credit.level},
+                         {"buyer_credit/scord", &i.buyer_credit.score},
+                         {"buyer_credit/good_num", &i.buyer_credit.good_num},
+                         {"buyer_credit/total_num", &i.buyer_credit.total_num}}},
+                       {"name",
+                        kGuarded,
+                        {{"v", &n.v},
+                         {"time", &n.timestamp},
+                         {"http", &n.gateway_url},
+                         {"sign", &n.sign},
+                         {"nicks", &n.nicks},
+                         {"fields", &n.fields},
+                         {"format", &n.format},
+                         {"method", &n.method},
+                         {"app_key", &n.app_key},
+                         {"sign_method", &n.sign_method}}},
+                       {"xmlname",
+                        kGuarded,
+                        {{"user", &x.user},
+                         {"users", &x.users},
+                         {"location", &x.location},
+                         {"buyer_credit", &x.buyer_credit},
+                         {"seller_credit", &x.seller_credit}}},
+               });
 }
 
 void TXMLData::LoadTaobaoCats(TaobaoCatsConditions &c,
@@ -157,8 +180,7 @@ void TXMLData::LoadTaobaoCats(TaobaoCatsConditions &c,
                               TaobaoCatsName &n,
                               TaobaoCatsXML &x)
 {
-    LoadSection(
-            m_document,
+    LoadGroups(
             "TaobaoCats",
             {
                     {"cond",
@@ -197,40 +219,39 @@ void TXMLData::LoadTaobaoShop(TaobaoShopConditions &c,
                               TaobaoShopName &n,
                               TaobaoShopXML &x)
 {
-    LoadSection(m_document,
-                "TaobaoShop",
-                {
-                        {"cond",
-                         kGuarded,
-                         {{"v", &c.v},
-                          {"method", &c.method},
-                          {"format", &c.format},
-                          {"sign_method", &c.sign_method}}},
-                        {"back",
-                         kGuarded,
-                         {{"sid", &i.sid},
-                          {"cid", &i.cid},
-                          {"nick", &i.nick},
-                          {"desc", &i.desc},
-                          {"title", &i.title},
-                          {"created", &i.created},
-                          {"bulletin", &i.bulletin},
-                          {"pic_path", &i.pic_path},
-                          {"modified", &i.modified}}},
-                        {"name",
-                         kGuarded,
-                         {{"v", &n.v},
-                          {"time", &n.timestamp},
-                          {"http", &n.gateway_url},
-                          {"sign", &n.sign},
-                          {"nick", &n.nick},
-                          {"fields", &n.fields},
-                          {"format", &n.format},
-                          {"method", &n.method},
-                          {"app_key", &n.app_key},
-                          {"sign_method", &n.sign_method}}},
-                        {"xmlname", kAlways, {{"shop", &x.shop}}},
-                });
+    LoadGroups("TaobaoShop",
+               {
+                       {"cond",
+                        kGuarded,
+                        {{"v", &c.v},
+                         {"method", &c.method},
+                         {"format", &c.format},
+                         {"sign_method", &c.sign_method}}},
+                       {"back",
+                        kGuarded,
+                        {{"sid", &i.sid},
+                         {"cid", &i.cid},
+                         {"nick", &i.nick},
+                         {"desc", &i.desc},
+                         {"title", &i.title},
+                         {"created", &i.created},
+                         {"bulletin", &i.bulletin},
+                         {"pic_path", &i.pic_path},
+                         {"modified", &i.modified}}},
+                       {"name",
+                        kGuarded,
+                        {{"v", &n.v},
+                         {"time", &n.timestamp},
+                         {"http", &n.gateway_url},
+                         {"sign", &n.sign},
+                         {"nick", &n.nick},
+                         {"fields", &n.fields},
+                         {"format", &n.format},
+                         {"method", &n.method},
+                         {"app_key", &n.app_key},
+                         {"sign_method", &n.sign_method}}},
+                       {"xmlname", kAlways, {{"shop", &x.shop}}},
+               });
 }
 
 void TXMLData::LoadTaobaokeShop(TaobaokeShopConditions &c,
@@ -238,8 +259,7 @@ void TXMLData::LoadTaobaokeShop(TaobaokeShopConditions &c,
                                 TaobaokeShopName &n,
                                 TaobaokeShopXML &x)
 {
-    LoadSection(
-            m_document,
+    LoadGroups(
             "TaobaokeShop",
             {
                     {"cond",
@@ -279,28 +299,27 @@ void TXMLData::LoadTaobaokeListurl(TaobaokeListurlConditions &c,
                                    TaobaokeListurlXML &x)
 {
     // Here back is unguarded as well as xmlname.
-    LoadSection(m_document,
-                "TaobaokeListurl",
-                {
-                        {"cond",
-                         kGuarded,
-                         {{"v", &c.v},
-                          {"method", &c.method},
-                          {"format", &c.format},
-                          {"sign_method", &c.sign_method}}},
-                        {"back", kAlways, {{"keyword_click_url", &i.keyword_click_url}}},
-                        {"name",
-                         kGuarded,
-                         {{"q", &n.q},
-                          {"v", &n.v},
-                          {"time", &n.timestamp},
-                          {"http", &n.gateway_url},
-                          {"sign", &n.sign},
-                          {"nick", &n.nick},
-                          {"format", &n.format},
-                          {"method", &n.method},
-                          {"app_key", &n.app_key},
-                          {"sign_method", &n.sign_method}}},
-                        {"xmlname", kAlways, {{"taobaoke_item", &x.taobaoke_item}}},
-                });
+    LoadGroups("TaobaokeListurl",
+               {
+                       {"cond",
+                        kGuarded,
+                        {{"v", &c.v},
+                         {"method", &c.method},
+                         {"format", &c.format},
+                         {"sign_method", &c.sign_method}}},
+                       {"back", kAlways, {{"keyword_click_url", &i.keyword_click_url}}},
+                       {"name",
+                        kGuarded,
+                        {{"q", &n.q},
+                         {"v", &n.v},
+                         {"time", &n.timestamp},
+                         {"http", &n.gateway_url},
+                         {"sign", &n.sign},
+                         {"nick", &n.nick},
+                         {"format", &n.format},
+                         {"method", &n.method},
+                         {"app_key", &n.app_key},
+                         {"sign_method", &n.sign_method}}},
+                       {"xmlname", kAlways, {{"taobaoke_item", &x.taobaoke_item}}},
+               });
 }

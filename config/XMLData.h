@@ -8,16 +8,19 @@
 #include "clients/TaobaokeListurl.h"
 #include "clients/TaobaokeShop.h"
 #include "clients/XmlDocument.h"
+#include "config/ConfigOutcome.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
+
+struct ConfigGroup;
 
 // The remote configuration: fetches the publisher's document once and fills each client's
 // records from the client's section on request.
 class TXMLData
 {
 public:
-    TXMLData();
-
     // Fetches and parses the document at the URL, then reads api/app_key and api/app_sec.
     // Returns 0 when the document cannot be fetched or parsed (both outputs unchanged) or when
     // reading fails after the key was read (the key already set). A document without these
@@ -54,7 +57,13 @@ public:
 
     HttpClient &Http() { return m_http; }
 
+    // How the last LoadKeys, ReadKeys or section load went; read-only, it changes no result.
+    const ConfigOutcome &LastOutcome() const { return m_outcome; }
+
 private:
+    void LoadGroups(std::string_view section, const std::vector<ConfigGroup> &groups);
+
     HttpClient m_http;
     XmlDocument m_document;
+    ConfigOutcome m_outcome;
 };

@@ -56,6 +56,9 @@ TEST(HttpClientTest, AStalledAnswerEndsInTheReadTimeOut)
     HttpClient http;
     http.SetReadTimeout(300ms);
     EXPECT_THROW(http.Get(server.BaseUrl() + "/"), HttpError);
+    EXPECT_EQ(http.LastTransfer().status, TransferStatus::TimedOut) << http.LastTransfer().message;
+    // Generous: only a transfer that ignored the time-out would come near it.
+    EXPECT_LT(http.LastTransfer().elapsed, 30s);
 }
 
 // The failure's own message, or "no failure" when the call returned.

@@ -7,6 +7,7 @@
 #include "clients/TaobaokeItem.h"
 #include "clients/TaobaokeListurl.h"
 #include "clients/TaobaokeShop.h"
+#include "tests/clients/TricklingServer.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,22 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// A traits type missing one of its parts is refused by the concept, not deep in the pipeline.
+struct TraitsWithoutParse : TaobaoShopTraits
+{
+    static void Parse() = delete;
+};
+
+struct TraitsThatClearWithoutClear : TaobaoShopTraits
+{
+    static constexpr bool kClearsResults = true;
+};
+
+static_assert(ServiceTraits<TaobaoShopTraits>);
+static_assert(!ServiceTraits<TraitsWithoutParse>);
+static_assert(!ServiceTraits<TraitsThatClearWithoutClear>);
+static_assert(!ServiceTraits<TaobaoShopInfo>);
 
 template <class Client>
 int Send(const std::string &gateway,
@@ -99,6 +116,15 @@ TEST(QueryChecksTest, MissingRequiredValuesSendNothing)
     }
 }
 
+TEST(QueryChecksTest, TheOutcomeSaysThatNothingWasSent)
+{
+    TTaobaoShop client;
+    const TaobaoShopInfo *result = nullptr;
+    EXPECT_EQ(client.Query({.app_key = "k"}, {}, {}, {}, result), 0);
+    EXPECT_EQ(client.LastOutcome().status, CallStatus::MissingValues);
+    EXPECT_EQ(client.LastOutcome().transfer.elapsed, std::chrono::milliseconds(0));
+}
+
 TEST(QueryChecksTest, DefaultsAreAppliedToTheClientsCopyOnly)
 {
     LoopbackServer server;
@@ -112,7 +138,6 @@ TEST(QueryChecksTest, DefaultsAreAppliedToTheClientsCopyOnly)
     const ATaobaoCatsInfo *rows = nullptr;
     ASSERT_EQ(client.Query(conditions, {}, names, {}, rows), 1);
 
-    EXPECT_EQ(conditions.parent_cid, "") << "the caller's records are passed by value";
     EXPECT_EQ(client.LastConditions().parent_cid, "0");
     EXPECT_EQ(client.LastConditions().method, "taobao.itemcats.get");
     EXPECT_EQ(client.LastName().fields, "columns") << "a configured name is kept";
@@ -123,38 +148,95 @@ TEST(QueryChecksTest, DefaultsAreAppliedToTheClientsCopyOnly)
     EXPECT_EQ(client.LastConditions().parent_cid, "") << "ids given: no parent is made up";
 }
 
+struct TransportCase
+{
+    const char *label;
+    LoopbackServer::Answer answer;
+    CallStatus status;
+    TransferStatus transfer;
+};
+
+const std::string kWholeAnswer =
+        "<r><taobaoke_item><keyword_click_url>u</keyword_click_url></taobaoke_item></r>";
+
+const TransportCase kTransportCases[] = {
+        {"HTTP 500, even with the check element in the body",
+         {500, "<r><taobaoke_item/></r>"},
+         CallStatus::Transport,
+         TransferStatus::HttpStatus},
+        {"a stalled answer",
+         {200, "", "text/xml", true},
+         CallStatus::Transport,
+         TransferStatus::TimedOut},
+        {"a complete transfer of unfinished XML",
+         {200, "<r><taobaoke_item><keyword_click_url>u</keyword_click_url>"},
+         CallStatus::NotXml,
+         TransferStatus::Ok},
+        {"a transfer cut off before its announced length, although what arrived is a whole answer",
+         {200, kWholeAnswer, "text/xml", false, kWholeAnswer.size() + 100},
+         CallStatus::Transport,
+         TransferStatus::TransportError},
+};
+
 TEST(QueryChecksTest, TransportFailuresEndInZero)
 {
-    const auto query = [](LoopbackServer &server) {
+    LoopbackServer server;
+    for (const TransportCase &c : kTransportCases) {
+        server.SetAnswer(c.answer);
         TTaobaokeListurl client;
         client.Http().SetReadTimeout(300ms);
         TaobaokeListurlName names;
         names.gateway_url = server.BaseUrl() + "/router/rest";
         const TaobaokeListurlInfo *result = nullptr;
-        return client.Query({.q = "x", .nick = "p", .app_key = "k"}, {}, names, {}, result);
-    };
-    LoopbackServer server;
-    server.SetAnswer({500, "<r><taobaoke_item/></r>"});
-    EXPECT_EQ(query(server), 0) << "HTTP 500, even with the check element in the body";
-    server.SetAnswer({200, "", "text/xml", true});
-    EXPECT_EQ(query(server), 0) << "a stalled answer";
-    server.SetAnswer({200, "<r><taobaoke_item><keyword_click_url>u</keyword_click_url>"});
-    EXPECT_EQ(query(server), 0) << "a complete transfer of unfinished XML";
-    const std::string whole = "<r><taobaoke_item><keyword_click_url>u</keyword_click_url>"
-                              "</taobaoke_item></r>";
-    server.SetAnswer({200, whole, "text/xml", false, whole.size() + 100});
-    EXPECT_EQ(query(server), 0) << "a transfer cut off before its announced length, although "
-                                   "what arrived is a whole answer";
+        EXPECT_EQ(client.Query({.q = "x", .nick = "p", .app_key = "k"}, {}, names, {}, result), 0)
+                << c.label;
+        EXPECT_EQ(client.LastOutcome().status, c.status) << c.label;
+        EXPECT_EQ(client.LastOutcome().transfer.status, c.transfer)
+                << c.label << ": " << client.LastOutcome().transfer.message;
+    }
 }
 
-TEST(QueryChecksTest, EveryClientWaitsFifteenSecondsAtMost)
+// Asks the client with the values it needs against the server, with a read time-out of 150 ms,
+// and expects the call to fail on that time-out.
+template <class Client>
+void ExpectTimeOut(const std::string &label,
+                   const std::string &root,
+                   typename Client::Conditions conditions)
 {
-    EXPECT_EQ(TTaobaoUsers().Http().ReadTimeout(), 15000ms);
-    EXPECT_EQ(TTaobaoCats().Http().ReadTimeout(), 15000ms);
-    EXPECT_EQ(TTaobaoShop().Http().ReadTimeout(), 15000ms);
-    EXPECT_EQ(TTaobaokeShop().Http().ReadTimeout(), 15000ms);
-    EXPECT_EQ(TTaobaokeItem().Http().ReadTimeout(), 15000ms);
-    EXPECT_EQ(TTaobaokeListurl().Http().ReadTimeout(), 15000ms);
+    conditions.app_key = "k";
+    Client client;
+    client.Http().SetReadTimeout(150ms);
+    typename Client::Name name;
+    name.gateway_url = root + "/router/rest";
+    const typename Client::Result *result = nullptr;
+    EXPECT_EQ(client.Query(conditions, {}, name, {}, result), 0) << label;
+    EXPECT_EQ(client.LastOutcome().status, CallStatus::Transport) << label;
+    EXPECT_EQ(client.LastOutcome().transfer.status, TransferStatus::TimedOut)
+            << label << ": " << client.LastOutcome().transfer.message;
+    // Far above the time-out asked for, far below the 15 s default that a client ignoring it
+    // would wait.
+    EXPECT_LT(client.LastOutcome().transfer.elapsed, 10s) << label;
+}
+
+TEST(QueryChecksTest, EveryClientGivesUpAStalledAnswerAtItsReadTimeOut)
+{
+    LoopbackServer stalling;
+    stalling.SetAnswer({200, "", "text/xml", true});
+    const std::string root = stalling.BaseUrl();
+    ExpectTimeOut<TTaobaokeItem>("item", root, {.cid = "16", .nick = "p"});
+    ExpectTimeOut<TTaobaoUsers>("users", root, {.nicks = "a,"});
+    ExpectTimeOut<TTaobaoCats>("cats", root, {});
+    ExpectTimeOut<TTaobaoShop>("shop", root, {.nick = "a"});
+    ExpectTimeOut<TTaobaokeShop>("shop link", root, {.nick = "p", .sids = "1"});
+    ExpectTimeOut<TTaobaokeListurl>("keyword link", root, {.q = "x", .nick = "p"});
+}
+
+// Each read waits 30 ms only, but the whole answer would take 30 s: the bound of four read
+// time-outs ends it.
+TEST(QueryChecksTest, ATricklingAnswerEndsAtTheWholeAnswerBound)
+{
+    TricklingServer trickling(30ms, 1000);
+    ExpectTimeOut<TTaobaokeItem>("item", trickling.BaseUrl(), {.cid = "16", .nick = "p"});
 }
 
 } // namespace

@@ -298,8 +298,8 @@ TEST_P(RequestUrlTest, SendsTheExactUrlSignedOverTheExactSignText)
 INSTANTIATE_TEST_SUITE_P(AllClients,
                          RequestUrlTest,
                          testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<RequestCase> &info) {
-                             return std::string(info.param.label);
+                         [](const testing::TestParamInfo<RequestCase> &param) {
+                             return std::string(param.param.label);
                          });
 
 } // namespace

@@ -140,6 +140,20 @@ TEST_F(ResponseParseTest, ItemSearchReadsCompactPaddedAndGbkAnswersAlike)
     }
 }
 
+TEST_F(ResponseParseTest, ItemSearchReadsTextsSplitByCommentsAsOne)
+{
+    TTaobaokeItem client;
+    ASSERT_EQ(Query(client,
+                    "<taobaoke_items_get_response><taobaoke_items><taobaoke_item><iid>70<?hl?>01"
+                    "</iid><title>red<!-- highlighted --> dress</title></taobaoke_item>"
+                    "</taobaoke_items><total_results>1<!--x-->2</total_results>"
+                    "</taobaoke_items_get_response>"),
+              1);
+    EXPECT_EQ(client.Results()[0].iid, "7001");
+    EXPECT_EQ(client.Results()[0].title, "red dress");
+    EXPECT_EQ(client.Results()[0].total_results, "12");
+}
+
 TEST_F(ResponseParseTest, ItemSearchFailuresAndLimits)
 {
     TTaobaokeItem client;
@@ -216,8 +230,17 @@ TEST_F(ResponseParseTest, UserLookupReadsNestedLocationAndCredits)
 
     ASSERT_EQ(Query(client, Members(45)), 1);
     EXPECT_EQ(client.Results()[40].nick, "n40");
+    ASSERT_EQ(Query(client, Members(2)), 1);
+    EXPECT_EQ(client.Results()[1].nick, "n1");
+    for (std::size_t i = 2; i < client.Results().size(); ++i) {
+        EXPECT_EQ(client.Results()[i].nick, "") << i;
+        EXPECT_EQ(client.Results()[i].created, "") << i;
+    }
     ASSERT_EQ(Query(client, "<r><users list=\"true\"></users></r>"), 1);
-    EXPECT_EQ(client.Results()[0].nick, "");
+    for (const TaobaoUsersInfo &row : client.Results()) {
+        EXPECT_EQ(row.nick, "");
+        EXPECT_EQ(row.created, "");
+    }
     EXPECT_EQ(Query(client, kError), 0);
     EXPECT_EQ(Query(client, Members(1, "<user><nick><x/></nick></user>")), 0);
 }
@@ -338,6 +361,59 @@ TEST_F(ResponseParseTest, AnEmptyListWrittenAcrossLinesHasNoMembers)
     };
     for (const auto &c : cases) {
         EXPECT_EQ((this->*c.query)(c.body), 1) << c.label;
+    }
+}
+
+TEST_F(ResponseParseTest, TheOutcomeSaysWhatWasWrongWithTheAnswer)
+{
+    struct Case
+    {
+        const char *label;
+        std::string body;
+        CallStatus status;
+        CallOutcome expected; // the error fields and a piece of the detail
+    };
+
+    const Case cases[] = {
+            {"link read",
+             "<r><taobaoke_item><keyword_click_url>u</keyword_click_url></taobaoke_item></r>",
+             CallStatus::Ok,
+             {}},
+            {"error answer",
+             kError,
+             CallStatus::GatewayError,
+             {.code = "27", .msg = "Invalid session"}},
+            {"error answer with sub-codes",
+             "<error_response><code>40</code><msg>Missing required arguments</msg><sub_code>isv."
+             "missing-parameter:nick</sub_code><sub_msg>nick is missing</sub_msg></error_response>",
+             CallStatus::GatewayError,
+             {.code = "40",
+              .msg = "Missing required arguments",
+              .sub_code = "isv.missing-parameter:nick",
+              .sub_msg = "nick is missing"}},
+            {"another answer without the check element",
+             "<taobaoke_listurl_get_response/>",
+             CallStatus::CheckElementMissing,
+             {.detail = "<taobaoke_item>"}},
+            {"not XML", "<html>Bad gateway", CallStatus::NotXml, {.detail = "XML"}},
+            {"field holding an element",
+             "<r><taobaoke_item><keyword_click_url><a/></keyword_click_url></taobaoke_item></r>",
+             CallStatus::ParseFailed,
+             {.detail = "<keyword_click_url>"}},
+    };
+    for (const Case &c : cases) {
+        TTaobaokeListurl client;
+        EXPECT_EQ(Query(client, c.body), c.status == CallStatus::Ok ? 1 : 0) << c.label;
+        const CallOutcome &outcome = client.LastOutcome();
+        EXPECT_EQ(outcome.status, c.status) << c.label;
+        EXPECT_EQ(outcome.transfer.status, TransferStatus::Ok) << c.label;
+        EXPECT_EQ(outcome.transfer.httpStatus, 200) << c.label;
+        EXPECT_EQ(outcome.code, c.expected.code) << c.label;
+        EXPECT_EQ(outcome.msg, c.expected.msg) << c.label;
+        EXPECT_EQ(outcome.sub_code, c.expected.sub_code) << c.label;
+        EXPECT_EQ(outcome.sub_msg, c.expected.sub_msg) << c.label;
+        EXPECT_NE(outcome.detail.find(c.expected.detail), std::string::npos)
+                << c.label << ": " << outcome.detail;
     }
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -68,10 +71,68 @@ TEST(Md5HexTest, AgreesWithTheReferenceDigest)
     }
 }
 
-TEST(LocalTimestampTest, HasTheFormOfTheService)
+// Sets the time zone for one scope and puts the old one back.
+class TimeZone
 {
-    EXPECT_TRUE(std::regex_match(LocalTimestamp(),
-                                 std::regex(R"(\d{4}-\d{2}-\d{2} [0-2]\d:[0-5]\d:[0-6]\d)")));
+public:
+    explicit TimeZone(const char *zone)
+    {
+        if (const char *old = std::getenv("TZ")) {
+            m_old = old;
+        }
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+
+    ~TimeZone()
+    {
+        if (m_old) {
+            ::setenv("TZ", m_old->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+    TimeZone(const TimeZone &) = delete;
+    TimeZone &operator=(const TimeZone &) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+TEST(LocalTimestampTest, WritesTheLocalTimeOfAnInstant)
+{
+    struct Case
+    {
+        const char *zone;
+        std::time_t instant;
+        const char *expected;
+    };
+
+    // POSIX zone rules, so that no time zone database is needed.
+    const Case cases[] = {
+            {"UTC0", 1264508941, "2010-01-26 12:29:01"},
+            {"CST-8", 1264508941, "2010-01-26 20:29:01"},
+            {"CST-8", 1264521599, "2010-01-26 23:59:59"},
+            {"CST-8", 1264521600, "2010-01-27 00:00:00"},
+            {"EST5EDT,M3.2.0,M11.1.0", 1709362800, "2024-03-02 02:00:00"},
+            {"EST5EDT,M3.2.0,M11.1.0", 1720000000, "2024-07-03 05:46:40"},
+            {"UTC0", 1709164800, "2024-02-29 00:00:00"},
+    };
+    for (const Case &c : cases) {
+        const TimeZone zone(c.zone);
+        EXPECT_EQ(LocalTimestampAt(c.instant), c.expected) << c.zone << " " << c.instant;
+    }
+}
+
+TEST(LocalTimestampTest, TheClockIsReadInLocalTime)
+{
+    const TimeZone zone("CST-8");
+    const std::time_t before = std::time(nullptr);
+    const std::string now = LocalTimestamp();
+    const std::time_t after = std::time(nullptr);
+    EXPECT_TRUE(now == LocalTimestampAt(before) || now == LocalTimestampAt(after)) << now;
 }
 
 TEST(StripTagsTest, RemovesPairedBracketsAndEndsOnStrayOnes)

@@ -61,6 +61,38 @@ TEST(XmlDocumentTest, PrettyPrintedAnswerReadsLikeACompactOne)
     }
 }
 
+// Comments and processing instructions are no nodes, so the text around them reads as one.
+TEST(XmlDocumentTest, ACommentOrInstructionInsideATextDoesNotSplitIt)
+{
+    struct Case
+    {
+        const char *label;
+        std::string element;
+        std::string expected;
+    };
+
+    const Case cases[] = {
+            {"comment", "<t>a<!--x-->b</t>", "ab"},
+            {"instruction", "<t>a<?pi x?>b</t>", "ab"},
+            {"several, with blanks between",
+             "<t> red <!--a--> <?b?><!--c-->dress </t>",
+             "red  dress"},
+            {"comment only", "<t><!--x--></t>", ""},
+            {"after a comment", "<t><!--x-->b</t>", "b"},
+    };
+    for (const auto &c : cases) {
+        XmlDocument document;
+        const XmlNode root = Load(document, "<r>" + c.element + "<u>1</u></r>");
+        const XmlNode text = root.ChildByName("t");
+        EXPECT_EQ(text.Text(), c.expected) << c.label;
+        EXPECT_LE(text.ChildCount(), 1u) << c.label;
+        EXPECT_EQ(root.ChildCount(), 2u) << c.label;
+    }
+    XmlDocument document;
+    EXPECT_THROW(Load(document, "<r><t>a<!--x--><i/>b</t></r>").ChildByName("t").Text(), XmlError)
+            << "an element inside the text still fails";
+}
+
 TEST(XmlDocumentTest, WhitespaceAloneInAnElementIsNoNode)
 {
     XmlDocument document;
@@ -117,13 +149,43 @@ TEST(XmlDocumentTest, TheEncodingDeclarationDecidesDecoding)
 
 TEST(XmlDocumentTest, RefusesTextThatIsNotWellFormed)
 {
-    const char *texts[] = {"", "not xml", "<r><a></r>", "<r>", "<r/><s/>", "<r>&undefined;</r>"};
-    for (const char *text : texts) {
+    const std::string texts[] = {
+            "",
+            "not xml",
+            "<r><a></r>",
+            "<r>",
+            "<r/><s/>",
+            "<r/>text after the element",
+            "text before<r/>",
+            "<r>&undefined;</r>",
+            "<r>a & b</r>",
+            "<r a=\"&x;\"/>",
+            "<r>&#0;</r>",
+            "<r>&#xD800;</r>",
+            "<r>\x01</r>",
+            "<r>\xC3(</r>",
+            "<r>\xE8\xBF</r>",
+            "<r>\xC0\xAF</r>",
+            "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><r/>",
+            "<?xml version=\"1.0\" encoding=\"GB2312\"?><r>\xFF\xFF</r>",
+    };
+    for (const std::string &text : texts) {
         XmlDocument document;
         EXPECT_THROW(document.LoadFromText(text), XmlError) << text;
         EXPECT_FALSE(document.IsLoaded()) << text;
         EXPECT_THROW(document.DocumentElement(), XmlError) << text;
     }
+}
+
+TEST(XmlDocumentTest, ReferencesOutsideTextAreNotChecked)
+{
+    XmlDocument document;
+    const XmlNode root =
+            Load(document,
+                 "<?xml version=\"1.0\"?><!-- a & b --><?pi & ?><r><c><![CDATA[x & y]]>"
+                 "</c><t>&amp;&lt;&gt;&quot;&apos;&#x4E2D;&#25991;</t></r>");
+    EXPECT_EQ(root.ChildByName("c").Text(), "x & y");
+    EXPECT_EQ(root.ChildByName("t").Text(), "&<>\"'中文");
 }
 
 TEST(XmlDocumentTest, ExpandsNoExternalEntity)

@@ -1,6 +1,8 @@
 // The remote configuration reader against documents served over real HTTP.
 
 #include "config/XMLData.h"
+#include "tests/clients/TricklingServer.h"
+#include "tests/support/ClosedPort.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -509,6 +511,22 @@ TEST_F(XMLDataTest, ADocumentWithoutApiGivesEmptyKeys)
     EXPECT_EQ(secret, "");
 }
 
+TEST_F(XMLDataTest, ACommentInsideAValueDoesNotSplitIt)
+{
+    ASSERT_EQ(Load("<c><api><app_key>1200<!-- key -->9127</app_key><app_sec>s<?x?>ec</app_sec>"
+                   "</api><TaobaoCats><cond><method>taobao.<!--m-->itemcats.get</method></cond>"
+                   "</TaobaoCats></c>"),
+              1);
+    EXPECT_EQ(key, "12009127");
+    EXPECT_EQ(secret, "sec");
+    TaobaoCatsConditions c;
+    TaobaoCatsInfo i;
+    TaobaoCatsName n;
+    TaobaoCatsXML x;
+    reader.LoadTaobaoCats(c, i, n, x);
+    EXPECT_EQ(c.method, "taobao.itemcats.get");
+}
+
 TEST_F(XMLDataTest, ANestedElementStopsTheLoadKeepingWhatCameBefore)
 {
     ASSERT_EQ(Load("<c><api><app_key>k</app_key><app_sec>s</app_sec></api><TaobaoCats><cond>"
@@ -573,9 +591,141 @@ TEST(XMLDataWithoutDocumentTest, SectionLoadsTouchNothing)
     EXPECT_EQ(x.total_results, "tr");
 }
 
-TEST(XMLDataWithoutDocumentTest, TheFetchWaitsFifteenSecondsAtMost)
+TEST(XMLDataWithoutDocumentTest, TheFetchGivesUpAtTheReadTimeOutAndTheWholeAnswerBound)
 {
-    EXPECT_EQ(TXMLData().Http().ReadTimeout(), std::chrono::milliseconds(15000));
+    LoopbackServer stalling;
+    stalling.SetAnswer({200, "", "text/xml", true});
+    TricklingServer trickling(std::chrono::milliseconds(30), 1000);
+    for (const std::string &root : {stalling.BaseUrl(), trickling.BaseUrl()}) {
+        TXMLData reader;
+        reader.Http().SetReadTimeout(std::chrono::milliseconds(150));
+        std::string key = "k";
+        std::string secret = "s";
+        EXPECT_EQ(reader.LoadKeys(root + "/api.php", key, secret), 0) << root;
+        EXPECT_EQ(key, "k");
+        EXPECT_EQ(reader.LastOutcome().status, ConfigStatus::FetchFailed) << root;
+        EXPECT_EQ(reader.LastOutcome().transfer.status, TransferStatus::TimedOut) << root;
+        // Far above the time-out asked for, far below the 15 s default.
+        EXPECT_LT(reader.LastOutcome().transfer.elapsed, std::chrono::seconds(10)) << root;
+    }
+}
+
+TEST(XMLDataWithoutDocumentTest, TheOutcomeOfAFailedFetchCarriesTheTransferReport)
+{
+    TXMLData reader;
+    std::string key;
+    std::string secret;
+    EXPECT_EQ(reader.LoadKeys(ClosedSiteRoot() + "api.php", key, secret), 0);
+    EXPECT_EQ(reader.LastOutcome().status, ConfigStatus::FetchFailed);
+    EXPECT_EQ(reader.LastOutcome().transfer.status, TransferStatus::ConnectionRefused);
+    TaobaoCatsConditions c;
+    TaobaoCatsInfo i;
+    TaobaoCatsName n;
+    TaobaoCatsXML x;
+    reader.LoadTaobaoCats(c, i, n, x);
+    EXPECT_EQ(reader.LastOutcome().status, ConfigStatus::NotLoaded);
+}
+
+struct KeysCase
+{
+    const char *label;
+    LoopbackServer::Answer answer;
+    int result;
+    ConfigStatus status;
+    std::string path;
+};
+
+const KeysCase kKeysCases[] = {
+        {"complete",
+         {200, "<c><api><app_key>k</app_key><app_sec>s</app_sec></api></c>"},
+         1,
+         ConfigStatus::Ok,
+         ""},
+        {"http 404", {404, "<c/>"}, 0, ConfigStatus::FetchFailed, ""},
+        {"not xml", {200, "<html>oops"}, 0, ConfigStatus::NotXml, ""},
+        {"no api", {200, "<c><TaobaoCats/></c>"}, 1, ConfigStatus::ApiMissing, "api"},
+        {"no secret",
+         {200, "<c><api><app_key>k</app_key></api></c>"},
+         1,
+         ConfigStatus::ElementMissing,
+         "api/app_sec"},
+        {"key holds elements",
+         {200, "<c><api><app_key><x/></app_key><app_sec>s</app_sec></api></c>"},
+         0,
+         ConfigStatus::Malformed,
+         "api/app_key"},
+        {"secret holds elements",
+         {200, "<c><api><app_key>k</app_key><app_sec><x/></app_sec></api></c>"},
+         0,
+         ConfigStatus::Malformed,
+         "api/app_sec"},
+};
+
+TEST_F(XMLDataTest, TheOutcomeSaysWhichStepOfLoadKeysFailed)
+{
+    for (const KeysCase &c : kKeysCases) {
+        server.SetAnswer(c.answer);
+        EXPECT_EQ(reader.LoadKeys(server.BaseUrl() + "/api.php", key, secret), c.result) << c.label;
+        const ConfigOutcome &outcome = reader.LastOutcome();
+        EXPECT_EQ(outcome.status, c.status) << c.label;
+        EXPECT_EQ(outcome.path, c.path) << c.label;
+        EXPECT_EQ(outcome.transfer.httpStatus, c.answer.status) << c.label;
+        EXPECT_EQ(outcome.detail.empty(),
+                  c.status != ConfigStatus::NotXml && c.status != ConfigStatus::Malformed)
+                << c.label << ": " << outcome.detail;
+    }
+}
+
+TEST_F(XMLDataTest, TheOutcomeNamesTheFirstMissingOrTheMalformedElementOfASection)
+{
+    struct Case
+    {
+        const char *label;
+        std::string section;
+        ConfigStatus status;
+        std::string path;
+    };
+
+    const std::string wholeCats =
+            "<TaobaoCats><cond><v/><method/><format/><sign_method/></cond><xmlname><item_cat/>"
+            "<item_cats/></xmlname></TaobaoCats>";
+    const Case cases[] = {
+            {"whole", wholeCats, ConfigStatus::Ok, ""},
+            {"no section", "", ConfigStatus::ElementMissing, "TaobaoCats"},
+            {"no xmlname, which is read in any case",
+             "<TaobaoCats/>",
+             ConfigStatus::ElementMissing,
+             "TaobaoCats/xmlname"},
+            {"a leaf missing from a present group",
+             "<TaobaoCats><cond><v>2.0</v></cond><xmlname/></TaobaoCats>",
+             ConfigStatus::ElementMissing,
+             "TaobaoCats/cond/method"},
+            {"a leaf holding elements",
+             "<TaobaoCats><cond><v>2.0</v><method><b/></method></cond></TaobaoCats>",
+             ConfigStatus::Malformed,
+             "TaobaoCats/cond/method"},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(Load("<c><api/>" + c.section + "</c>"), 1) << c.label;
+        TaobaoCatsConditions conditions;
+        TaobaoCatsInfo info;
+        TaobaoCatsName name;
+        TaobaoCatsXML xml;
+        reader.LoadTaobaoCats(conditions, info, name, xml);
+        EXPECT_EQ(reader.LastOutcome().status, c.status) << c.label;
+        EXPECT_EQ(reader.LastOutcome().path, c.path) << c.label;
+    }
+
+    ASSERT_EQ(Load("<c><TaobaoUsers><back><sex/><nick/><city/><state/><user_id/><created/>"
+                   "<last_visit/><buyer_credit><lever/></buyer_credit></back></TaobaoUsers></c>"),
+              1);
+    TaobaoUsersConditions conditions;
+    TaobaoUsersInfo info;
+    TaobaoUsersName name;
+    TaobaoUsersXML xml;
+    reader.LoadTaobaoUsers(conditions, info, name, xml);
+    EXPECT_EQ(reader.LastOutcome().status, ConfigStatus::ElementMissing);
+    EXPECT_EQ(reader.LastOutcome().path, "TaobaoUsers/back/buyer_credit/scord");
 }
 
 TEST_F(XMLDataTest, ARenamedParameterReachesTheClientsRequestInItsPlace)

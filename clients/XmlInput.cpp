@@ -1,0 +1,336 @@
+#include "clients/XmlInput.h"
+
+#include "clients/XmlDocument.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct ConverterDeleter
+{
+    void operator()(void *converter) const { iconv_close(static_cast<iconv_t>(converter)); }
+};
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](char x, char y) {
+        return (x >= 'A' && x <= 'Z' ? x - 'A' + 'a' : x)
+                == (y >= 'A' && y <= 'Z' ? y - 'A' + 'a' : y);
+    });
+}
+
+// The value of the encoding pseudo-attribute of a leading "<?xml ...?>", or empty.
+std::string_view DeclaredEncoding(std::string_view text)
+{
+    if (!text.starts_with("<?xml")) {
+        return {};
+    }
+    const std::string_view declaration = text.substr(0, text.find("?>"));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    at = declaration.find_first_not_of(" \t\r\n", at + 8);
+    if (at == std::string_view::npos || declaration[at] != '=') {
+        return {};
+    }
+    at = declaration.find_first_not_of(" \t\r\n", at + 1);
+    if (at == std::string_view::npos || (declaration[at] != '"' && declaration[at] != '\'')) {
+        return {};
+    }
+    const std::size_t close = declaration.find(declaration[at], at + 1);
+    if (close == std::string_view::npos) {
+        return {};
+    }
+    return declaration.substr(at + 1, close - at - 1);
+}
+
+void ConvertToUtf8(std::string_view bytes, const std::string &encoding, std::string &out)
+{
+    std::unique_ptr<void, ConverterDeleter> converter(iconv_open("UTF-8", encoding.c_str()));
+    if (converter.get() == reinterpret_cast<void *>(-1)) {
+        converter.release();
+        throw XmlError("unsupported encoding " + encoding);
+    }
+    auto *cd = static_cast<iconv_t>(converter.get());
+    out.resize(bytes.size() * 2 + 16);
+    char *in = const_cast<char *>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::size_t written = 0;
+    while (true) {
+        char *outPtr = out.data() + written;
+        std::size_t outLeft = out.size() - written;
+        const std::size_t result = inLeft == 0 ? iconv(cd, nullptr, nullptr, &outPtr, &outLeft)
+                                               : iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        written = out.size() - outLeft;
+        if (result != static_cast<std::size_t>(-1)) {
+            if (inLeft == 0) {
+                break;
+            }
+            continue;
+        }
+        if (errno != E2BIG) {
+            throw XmlError("the text is not in its declared encoding " + encoding);
+        }
+        out.resize(out.size() * 2);
+    }
+    out.resize(written);
+}
+
+bool IsXmlChar(std::uint32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
+            || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// Eight bytes that are all printable ASCII, tested at once.
+bool AllPrintableAscii(const unsigned char *p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kBlank = 0x2020202020202020ULL;
+    // A byte below 0x20 borrows in the subtraction and sets its high bit.
+    return ((word | (word - kBlank)) & kHigh) == 0;
+}
+
+// Decodes the UTF-8 sequence at p (before end) and returns its length, or 0 when it is invalid.
+std::size_t DecodeUtf8(const unsigned char *p, const unsigned char *end, std::uint32_t &c)
+{
+    std::size_t length = 0;
+    std::uint32_t minimum = 0;
+    if (*p < 0x80) {
+        c = *p;
+        return 1;
+    } else if ((*p & 0xE0) == 0xC0) {
+        length = 2, minimum = 0x80, c = *p & 0x1Fu;
+    } else if ((*p & 0xF0) == 0xE0) {
+        length = 3, minimum = 0x800, c = *p & 0x0Fu;
+    } else if ((*p & 0xF8) == 0xF0) {
+        length = 4, minimum = 0x10000, c = *p & 0x07u;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length) {
+        return 0;
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = (c << 6) | (p[i] & 0x3Fu);
+    }
+    return c < minimum ? 0 : length;
+}
+
+// Where the comment, CDATA section, processing instruction or document type declaration
+// starting at `at` ends; one past `at` for other markup.
+std::size_t SkipMarkup(std::string_view text, std::size_t at)
+{
+    const auto endOf = [&](std::string_view close, std::size_t from) {
+        const std::size_t found = text.find(close, from);
+        return found == std::string_view::npos ? text.size() : found + close.size();
+    };
+    const std::string_view rest = text.substr(at);
+    if (rest.starts_with("<!--")) {
+        return endOf("-->", at + 4);
+    }
+    if (rest.starts_with("<![CDATA[")) {
+        return endOf("]]>", at + 9);
+    }
+    if (rest.starts_with("<?")) {
+        return endOf("?>", at + 2);
+    }
+    if (rest.starts_with("<!DOCTYPE")) {
+        // The internal subset may hold ">" inside brackets and quotes.
+        int depth = 0;
+        char quote = 0;
+        for (std::size_t i = at + 9; i < text.size(); ++i) {
+            const char c = text[i];
+            if (quote) {
+                quote = c == quote ? 0 : quote;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '[') {
+                ++depth;
+            } else if (c == ']') {
+                --depth;
+            } else if (c == '>' && depth <= 0) {
+                return i + 1;
+            }
+        }
+        return text.size();
+    }
+    return at + 1;
+}
+
+// Checks the reference at `at` (an "&") and returns where it ends.
+std::size_t CheckReference(std::string_view text, std::size_t at)
+{
+    const std::size_t semicolon = text.find(';', at + 1);
+    if (semicolon == std::string_view::npos || semicolon - at > 12) {
+        throw XmlError("an \"&\" that starts no reference");
+    }
+    const std::string_view name = text.substr(at + 1, semicolon - at - 1);
+    if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") {
+        return semicolon + 1;
+    }
+    const bool hex = name.starts_with("#x");
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (!name.starts_with('#') || digits.empty()) {
+        throw XmlError("an undefined entity reference");
+    }
+    std::uint32_t value = 0;
+    for (const char d : digits) {
+        int digit = -1;
+        if (d >= '0' && d <= '9') {
+            digit = d - '0';
+        } else if (hex && d >= 'a' && d <= 'f') {
+            digit = d - 'a' + 10;
+        } else if (hex && d >= 'A' && d <= 'F') {
+            digit = d - 'A' + 10;
+        }
+        if (digit < 0) {
+            throw XmlError("a malformed character reference");
+        }
+        value = value * (hex ? 16u : 10u) + static_cast<std::uint32_t>(digit);
+    }
+    if (!IsXmlChar(value)) {
+        throw XmlError("a character reference to a character XML does not allow");
+    }
+    return semicolon + 1;
+}
+
+std::size_t FindFrom(std::string_view text, char what, std::size_t from)
+{
+    if (from >= text.size()) {
+        return text.size();
+    }
+    const void *found = std::memchr(text.data() + from, what, text.size() - from);
+    return found ? static_cast<std::size_t>(static_cast<const char *>(found) - text.data())
+                 : text.size();
+}
+
+// The next "<" followed by `second` ("!" or "?"): looking for the rarer second character
+// first is much faster than stopping at every "<".
+std::size_t FindMarkup(std::string_view text, char second, std::size_t from)
+{
+    for (std::size_t at = FindFrom(text, second, from + 1); at < text.size();
+         at = FindFrom(text, second, at + 1)) {
+        if (text[at - 1] == '<') {
+            return at - 1;
+        }
+    }
+    return text.size();
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Whether the markup from `begin` to `end` has text (not whitespace, not other markup) right
+// before or right after it.
+bool TouchesText(std::string_view text, std::size_t begin, std::size_t end)
+{
+    std::size_t before = begin;
+    while (before > 0 && IsSpace(text[before - 1])) {
+        --before;
+    }
+    std::size_t after = end;
+    while (after < text.size() && IsSpace(text[after])) {
+        ++after;
+    }
+    return (before > 0 && text[before - 1] != '>') || (after < text.size() && text[after] != '<');
+}
+
+} // namespace
+
+std::string_view DocumentAsUtf8(std::string_view bytes, std::string &storage)
+{
+    std::string encoding;
+    if (bytes.starts_with("\xEF\xBB\xBF")) {
+        return bytes.substr(3);
+    }
+    if (bytes.starts_with("\xFF\xFE")) {
+        bytes.remove_prefix(2);
+        encoding = "UTF-16LE";
+    } else if (bytes.starts_with("\xFE\xFF")) {
+        bytes.remove_prefix(2);
+        encoding = "UTF-16BE";
+    } else if (bytes.starts_with(std::string_view("<\0?\0", 4))) {
+        encoding = "UTF-16LE";
+    } else if (bytes.starts_with(std::string_view("\0<\0?", 4))) {
+        encoding = "UTF-16BE";
+    } else {
+        const std::string_view declared = DeclaredEncoding(bytes);
+        // A declaration read as 8-bit text cannot be telling the truth about a 16-bit encoding.
+        if (declared.empty() || EqualIgnoringCase(declared, "UTF-8")
+            || EqualIgnoringCase(declared, "UTF8")
+            || EqualIgnoringCase(declared.substr(0, 6), "UTF-16")
+            || EqualIgnoringCase(declared.substr(0, 5), "UCS-2")) {
+            return bytes;
+        }
+        encoding = declared;
+    }
+    ConvertToUtf8(bytes, encoding, storage);
+    return storage;
+}
+
+void CheckXmlCharacters(std::string_view utf8)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
+    const unsigned char *const end = p + utf8.size();
+    while (p < end) {
+        if (end - p >= 8 && AllPrintableAscii(p)) {
+            p += 8;
+            continue;
+        }
+        std::uint32_t c = 0;
+        const std::size_t length = DecodeUtf8(p, end, c);
+        if (length == 0) {
+            throw XmlError("the text is not valid UTF-8");
+        }
+        if (!IsXmlChar(c)) {
+            throw XmlError("the text holds a character that XML does not allow");
+        }
+        p += length;
+    }
+}
+
+bool CheckReferences(std::string_view utf8)
+{
+    // Markup that may hold a free "&" starts with "<!" or "<?"; both are rare in an answer, so
+    // they are looked for ahead of the references instead of at every "<".
+    bool touchesText = false;
+    std::size_t position = 0;
+    std::size_t nextBang = FindMarkup(utf8, '!', 0);
+    std::size_t nextQuestion = FindMarkup(utf8, '?', 0);
+    while (position < utf8.size()) {
+        const std::size_t ampersand = FindFrom(utf8, '&', position);
+        const std::size_t markup = std::min(nextBang, nextQuestion);
+        if (markup < ampersand) {
+            position = SkipMarkup(utf8, markup);
+            const bool cdata = utf8.substr(markup).starts_with("<![CDATA[");
+            touchesText = touchesText || (!cdata && TouchesText(utf8, markup, position));
+            if (nextBang < position) {
+                nextBang = FindMarkup(utf8, '!', position);
+            }
+            if (nextQuestion < position) {
+                nextQuestion = FindMarkup(utf8, '?', position);
+            }
+            continue;
+        }
+        if (ampersand == utf8.size()) {
+            break;
+        }
+        position = CheckReference(utf8, ampersand);
+    }
+    return touchesText;
+}
