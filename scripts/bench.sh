@@ -95,7 +95,7 @@ done
 r="$(ratio "$(startup startup_program_ms)" "$(startup startup_floor_ms)" || true)"
 row "Start-up: program / floor" "${r:-?}" "<= 1.3" "$(met "$r" 1.3)"
 for kind in rss pss; do
-    label="$(echo "$kind" | tr a-z A-Z)"
+    label="$(echo "$kind" | tr '[:lower:]' '[:upper:]')"
     row "Peak $label of the process tree: program" "$(startup "${kind}_program_mib") MiB" "" ""
     row "Peak $label of the process tree: floor" "$(startup "${kind}_floor_mib") MiB" "" ""
     r="$(ratio "$(startup "${kind}_program_mib")" "$(startup "${kind}_floor_mib")" || true)"

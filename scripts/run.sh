@@ -24,7 +24,10 @@ while [ $# -gt 0 ]; do
         shift 2
         ;;
     --after)
-        [ $# -ge 2 ] && [[ "$2" =~ ^[0-9]+([.][0-9]+)?$ ]] || { usage >&2; exit 2; }
+        if [ $# -lt 2 ] || ! [[ "$2" =~ ^[0-9]+([.][0-9]+)?$ ]]; then
+            usage >&2
+            exit 2
+        fi
         after="$2"
         shift 2
         ;;
@@ -104,7 +107,8 @@ if [ -z "${DISPLAY:-}" ] || [ -n "$screenshot" ]; then
         cat "$work/xvfb.log" >&2
         exit 1
     fi
-    export DISPLAY=":$(head -n1 "$work/display")"
+    DISPLAY=":$(head -n1 "$work/display")"
+    export DISPLAY
     unset WAYLAND_DISPLAY
     echo "No display in use: running on the virtual display $DISPLAY (Xvfb); nothing is shown." >&2
     if [ -z "$screenshot" ]; then
