@@ -37,7 +37,9 @@ cd "$(dirname "$0")/.."
 
 package="${1:-}"
 if [ -z "$package" ]; then
-    package="$(ls -t build-package/packages/*.deb 2>/dev/null | head -n1 || true)"
+    # The newest package that scripts/package.sh made.
+    package="$(find build-package/packages -maxdepth 1 -name '*.deb' -printf '%T@ %p\n' 2>/dev/null \
+        | sort -rn | head -n1 | cut -d' ' -f2- || true)"
 fi
 if [ -z "$package" ] || [ ! -f "$package" ]; then
     echo "check-package.sh: no package${package:+ at $package}; make one with scripts/package.sh" >&2
@@ -93,10 +95,8 @@ cleanup() {
         wait "$xvfb_pid" 2>/dev/null || true
     fi
     # A debootstrap that stopped half-way leaves its mounts inside the base.
-    local mount
-    for mount in $(awk -v s="$scratch/" 'index($2, s) == 1 { print $2 }' /proc/mounts | sort -r); do
-        umount -l "$mount" || true
-    done
+    awk -v s="$scratch/" 'index($2, s) == 1 { print $2 }' /proc/mounts | sort -r \
+        | while read -r mount; do umount -l "$mount" || true; done
     rm -rf "$system" "$work"
 }
 trap cleanup EXIT
@@ -138,6 +138,8 @@ ok "fresh copy in $system ($(du -sh "$system" | cut -f1))"
 
 step "2. apt-get install ./$name.deb"
 cp "$package" "$system/tmp/$name.deb"
+# The inner shell expands $1 (the package's name), not this one.
+# shellcheck disable=SC2016
 if ! in_system sh -c 'apt-get update -q && cd /tmp && apt-get install -y "./$1.deb"' install "$name" \
     >"$work/install.log" 2>&1; then
     show_log "$work/install.log"
@@ -145,6 +147,8 @@ if ! in_system sh -c 'apt-get update -q && cd /tmp && apt-get install -y "./$1.d
 fi
 grep -E '^[0-9]+ upgraded, [0-9]+ newly installed' "$work/install.log" | sed 's/^/    /'
 in_system dpkg-query -L "$name" >"$work/files.txt"
+# dpkg-query's own ${...} fields, not the shell's.
+# shellcheck disable=SC2016
 version="$(in_system dpkg-query -W -f='${Version}' "$name")"
 ok "$name $version installed, $(wc -l <"$work/files.txt") paths"
 entry="$system/usr/share/applications/$app_id.desktop"
@@ -172,6 +176,9 @@ echo "    Exec=$exec_line, display :$display"
 mkdir -p "$system/tmp/.X11-unix"
 # The program runs in a network of its own (only loopback), so that no other sandbox on this
 # machine can answer on its port. After it ends, the shell looks for a sandbox left behind.
+# The inner bash expands "$@" (the Exec line) and its own variables; this one fills in the user
+# and the display.
+# shellcheck disable=SC2016
 in_system --unshare-net --bind "/tmp/.X11-unix/X$display" "/tmp/.X11-unix/X$display" \
     --info-fd 4 bash -c '
         setpriv --reuid='"$uid"' --regid='"$uid"' --init-groups --reset-env \
@@ -277,6 +284,7 @@ if ! in_system apt-get remove -y "$name" >"$work/remove.log" 2>&1; then
     show_log "$work/remove.log"
     abort "apt-get remove failed"
 fi
+# shellcheck disable=SC2016
 state="$(in_system dpkg-query -W -f='${db:Status-Status}' "$name" 2>/dev/null || echo not-installed)"
 if [ "$state" = not-installed ]; then ok "dpkg: $name is not installed"; else bad "dpkg: $name is $state"; fi
 left=0
