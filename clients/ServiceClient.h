@@ -66,6 +66,27 @@ concept ServiceTraits = requires(typename T::Conditions &conditions,
     };
 };
 
+// What every client's traits start from: the four record types and the result storage, the
+// clock as the timestamp's source, and emptying the storage when the client does so before each
+// answer. A client's traits derive from it and state the rest.
+template <class ConditionsRecord,
+          class InfoRecord,
+          class NameRecord,
+          class XmlRecord,
+          class Storage>
+struct ClientTraitsBase
+{
+    using Conditions = ConditionsRecord;
+    using Info = InfoRecord;
+    using Name = NameRecord;
+    using XML = XmlRecord;
+    using Result = Storage;
+
+    static constexpr std::string_view kFixedTimestamp{};
+
+    static void Clear(Result &result) { result = Result{}; }
+};
+
 // Puts the built-in default into every empty name and protocol constant of a client's records.
 template <ServiceTraits Traits>
 void FillRecordDefaults(typename Traits::Conditions &conditions,

@@ -55,16 +55,13 @@ struct TaobaoCatsXML
 
 using ATaobaoCatsInfo = std::array<TaobaoCatsInfo, 65>;
 
-struct TaobaoCatsTraits
+struct TaobaoCatsTraits : ClientTraitsBase<TaobaoCatsConditions,
+                                           TaobaoCatsInfo,
+                                           TaobaoCatsName,
+                                           TaobaoCatsXML,
+                                           ATaobaoCatsInfo>
 {
-    using Conditions = TaobaoCatsConditions;
-    using Info = TaobaoCatsInfo;
-    using Name = TaobaoCatsName;
-    using XML = TaobaoCatsXML;
-    using Result = ATaobaoCatsInfo;
-
     static constexpr std::string_view kMethod = "taobao.itemcats.get";
-    static constexpr std::string_view kFixedTimestamp{};
     static constexpr bool kClearsResults = true;
 
     // cids and parent_cid go out on every request, also while empty.
@@ -96,8 +93,6 @@ struct TaobaoCatsTraits
     static const std::string &CheckElement(const XML &xml) { return xml.item_cats; }
 
     static void Parse(XmlNode root, const Info &info, const XML &xml, Result &result);
-
-    static void Clear(Result &result) { result.fill({}); }
 };
 
 class TTaobaoCats : public TServiceClient<TaobaoCatsTraits>

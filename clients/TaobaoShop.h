@@ -52,16 +52,13 @@ struct TaobaoShopXML
     std::string shop;
 };
 
-struct TaobaoShopTraits
+struct TaobaoShopTraits : ClientTraitsBase<TaobaoShopConditions,
+                                           TaobaoShopInfo,
+                                           TaobaoShopName,
+                                           TaobaoShopXML,
+                                           TaobaoShopInfo>
 {
-    using Conditions = TaobaoShopConditions;
-    using Info = TaobaoShopInfo;
-    using Name = TaobaoShopName;
-    using XML = TaobaoShopXML;
-    using Result = TaobaoShopInfo;
-
     static constexpr std::string_view kMethod = "taobao.shop.get";
-    static constexpr std::string_view kFixedTimestamp{};
     static constexpr bool kClearsResults = false;
 
     static constexpr auto kParams = RequestTable<Conditions, Name>({

@@ -67,16 +67,13 @@ struct TaobaoUsersXML
 
 using ATaobaoUsersInfo = std::array<TaobaoUsersInfo, 41>;
 
-struct TaobaoUsersTraits
+struct TaobaoUsersTraits : ClientTraitsBase<TaobaoUsersConditions,
+                                            TaobaoUsersInfo,
+                                            TaobaoUsersName,
+                                            TaobaoUsersXML,
+                                            ATaobaoUsersInfo>
 {
-    using Conditions = TaobaoUsersConditions;
-    using Info = TaobaoUsersInfo;
-    using Name = TaobaoUsersName;
-    using XML = TaobaoUsersXML;
-    using Result = ATaobaoUsersInfo;
-
     static constexpr std::string_view kMethod = "taobao.users.get";
-    static constexpr std::string_view kFixedTimestamp{};
     static constexpr bool kClearsResults = true;
 
     static constexpr auto kParams = RequestTable<Conditions, Name>({
@@ -125,8 +122,6 @@ struct TaobaoUsersTraits
     static const std::string &CheckElement(const XML &xml) { return xml.users; }
 
     static void Parse(XmlNode root, const Info &info, const XML &xml, Result &result);
-
-    static void Clear(Result &result) { result.fill({}); }
 };
 
 class TTaobaoUsers : public TServiceClient<TaobaoUsersTraits>

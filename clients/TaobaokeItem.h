@@ -90,14 +90,12 @@ struct TaobaokeItemXML
 
 using ATaobaokeItemInfo = std::array<TaobaokeItemInfo, 41>;
 
-struct TaobaokeItemTraits
+struct TaobaokeItemTraits : ClientTraitsBase<TaobaokeItemConditions,
+                                             TaobaokeItemInfo,
+                                             TaobaokeItemName,
+                                             TaobaokeItemXML,
+                                             ATaobaokeItemInfo>
 {
-    using Conditions = TaobaokeItemConditions;
-    using Info = TaobaokeItemInfo;
-    using Name = TaobaokeItemName;
-    using XML = TaobaokeItemXML;
-    using Result = ATaobaokeItemInfo;
-
     static constexpr std::string_view kMethod = "taobao.taobaoke.items.get";
     static constexpr std::string_view kFixedTimestamp = "2010-01-26 12:29:01";
     static constexpr bool kClearsResults = true;
@@ -196,8 +194,6 @@ struct TaobaokeItemTraits
     static const std::string &CheckElement(const XML &xml) { return xml.total_results; }
 
     static void Parse(XmlNode root, const Info &info, const XML &xml, Result &result);
-
-    static void Clear(Result &result) { result.fill({}); }
 };
 
 class TTaobaokeItem : public TServiceClient<TaobaokeItemTraits>

@@ -45,16 +45,13 @@ struct TaobaokeListurlXML
     std::string taobaoke_item;
 };
 
-struct TaobaokeListurlTraits
+struct TaobaokeListurlTraits : ClientTraitsBase<TaobaokeListurlConditions,
+                                                TaobaokeListurlInfo,
+                                                TaobaokeListurlName,
+                                                TaobaokeListurlXML,
+                                                TaobaokeListurlInfo>
 {
-    using Conditions = TaobaokeListurlConditions;
-    using Info = TaobaokeListurlInfo;
-    using Name = TaobaokeListurlName;
-    using XML = TaobaokeListurlXML;
-    using Result = TaobaokeListurlInfo;
-
     static constexpr std::string_view kMethod = "taobao.taobaoke.listurl.get";
-    static constexpr std::string_view kFixedTimestamp{};
     static constexpr bool kClearsResults = false;
 
     // This method takes no fields list.

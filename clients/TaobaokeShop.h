@@ -53,16 +53,13 @@ struct TaobaokeShopXML
 
 using ATaobaokeShopInfo = std::array<TaobaokeShopInfo, 11>;
 
-struct TaobaokeShopTraits
+struct TaobaokeShopTraits : ClientTraitsBase<TaobaokeShopConditions,
+                                             TaobaokeShopInfo,
+                                             TaobaokeShopName,
+                                             TaobaokeShopXML,
+                                             ATaobaokeShopInfo>
 {
-    using Conditions = TaobaokeShopConditions;
-    using Info = TaobaokeShopInfo;
-    using Name = TaobaokeShopName;
-    using XML = TaobaokeShopXML;
-    using Result = ATaobaokeShopInfo;
-
     static constexpr std::string_view kMethod = "taobao.taobaoke.shops.convert";
-    static constexpr std::string_view kFixedTimestamp{};
     // Rows past the answer's items keep what earlier calls wrote.
     static constexpr bool kClearsResults = false;
 

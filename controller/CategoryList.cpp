@@ -1,6 +1,6 @@
 #include "controller/CategoryList.h"
 
-#include "controller/DecimalText.h"
+#include "clients/DecimalText.h"
 
 #include <algorithm>
 

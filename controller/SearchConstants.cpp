@@ -1,6 +1,6 @@
 #include "controller/SearchConstants.h"
 
-#include "controller/DecimalText.h"
+#include "clients/DecimalText.h"
 
 #include <cstddef>
 

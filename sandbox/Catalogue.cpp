@@ -1,7 +1,7 @@
 #include "sandbox/Catalogue.h"
 
 #include "sandbox/CatalogueData.h"
-#include "sandbox/WholeNumber.h"
+#include "clients/DecimalText.h"
 
 #include <algorithm>
 #include <array>

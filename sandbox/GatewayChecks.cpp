@@ -2,7 +2,7 @@
 
 #include "clients/Md5.h"
 #include "sandbox/GatewayError.h"
-#include "sandbox/WholeNumber.h"
+#include "clients/DecimalText.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #include "sandbox/SiteContent.h"
 
 #include "sandbox/Links.h"
-#include "sandbox/WholeNumber.h"
+#include "clients/DecimalText.h"
 
 #include <optional>
 

@@ -1,5 +1,6 @@
 #include "app/DemoSandbox.h"
 #include "clients/HttpClient.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -22,6 +23,8 @@
 #include <string>
 
 namespace {
+
+using CaseNames::PrintTo;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -140,11 +143,6 @@ struct StartFailure
     const char *reason; // part of the message shown to the shopper
 };
 
-void PrintTo(const StartFailure &failure, std::ostream *out)
-{
-    *out << failure.name;
-}
-
 class DemoSandboxFailureTest : public ::testing::TestWithParam<StartFailure>
 {
 protected:
@@ -207,6 +205,6 @@ INSTANTIATE_TEST_SUITE_P(
                              true,
                              kGenerousLimit,
                              "does not answer"}),
-        [](const auto &testInfo) { return std::string(testInfo.param.name); });
+        CaseNames::ByName());
 
 } // namespace

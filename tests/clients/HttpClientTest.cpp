@@ -11,7 +11,6 @@
 #include <openssl/x509v3.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -94,16 +93,7 @@ TEST(HttpClientTest, AStopRequestAbandonsTheTransfer)
 TEST(HttpClientTest, AnAnswerThatTricklesInFailsOnTheWholeAnswerBound)
 {
     LoopbackServer server;
-    server.Route("/", [&server](const httplib::Request &, httplib::Response &response) {
-        response.set_chunked_content_provider(
-                "text/xml", [&server](std::size_t offset, httplib::DataSink &sink) {
-                    if (offset >= 160) {
-                        sink.done();
-                        return true;
-                    }
-                    return server.Pause(50ms) && sink.write("x", 1);
-                });
-    });
+    server.SetAnswer({.body = std::string(160, 'x'), .trickle = 50ms});
 
     HttpClient http;
     http.SetReadTimeout(250ms);

@@ -7,7 +7,6 @@
 #include "clients/TaobaokeItem.h"
 #include "clients/TaobaokeListurl.h"
 #include "clients/TaobaokeShop.h"
-#include "tests/clients/TricklingServer.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +28,7 @@ struct TraitsWithoutParse : TaobaoShopTraits
 struct TraitsThatClearWithoutClear : TaobaoShopTraits
 {
     static constexpr bool kClearsResults = true;
+    static void Clear() = delete;
 };
 
 static_assert(ServiceTraits<TaobaoShopTraits>);
@@ -235,7 +235,8 @@ TEST(QueryChecksTest, EveryClientGivesUpAStalledAnswerAtItsReadTimeOut)
 // time-outs ends it.
 TEST(QueryChecksTest, ATricklingAnswerEndsAtTheWholeAnswerBound)
 {
-    TricklingServer trickling(30ms, 1000);
+    LoopbackServer trickling;
+    trickling.SetAnswer({.body = std::string(1000, 'x'), .trickle = 30ms});
     ExpectTimeOut<TTaobaokeItem>("item", trickling.BaseUrl(), {.cid = "16", .nick = "p"});
 }
 

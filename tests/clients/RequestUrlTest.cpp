@@ -8,6 +8,7 @@
 #include "clients/TaobaokeItem.h"
 #include "clients/TaobaokeListurl.h"
 #include "clients/TaobaokeShop.h"
+#include "tests/support/CaseNames.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/ReferenceMd5.h"
 
@@ -17,6 +18,8 @@
 #include <string>
 
 namespace {
+
+using CaseNames::PrintTo;
 
 constexpr const char *kKey = "12009127";
 constexpr const char *kSecret = "sandbox-secret";
@@ -41,16 +44,11 @@ std::string SendAndBuild(Client &client,
 
 struct RequestCase
 {
-    const char *label;
+    const char *name;
     std::function<std::string(const std::string &gateway)> send;
     std::string signText;
     std::string query; // everything after "?", up to and including "sign="
 };
-
-void PrintTo(const RequestCase &c, std::ostream *os)
-{
-    *os << c.label;
-}
 
 const RequestCase kCases[] = {
         {"item_all_criteria",
@@ -298,8 +296,6 @@ TEST_P(RequestUrlTest, SendsTheExactUrlSignedOverTheExactSignText)
 INSTANTIATE_TEST_SUITE_P(AllClients,
                          RequestUrlTest,
                          testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<RequestCase> &param) {
-                             return std::string(param.param.label);
-                         });
+                         CaseNames::ByName());
 
 } // namespace

@@ -1,6 +1,7 @@
-// The text rules of the request pipeline: percent-encoding, the digest, the timestamp form and
-// the markup stripping of item titles.
+// The text rules of the request pipeline: percent-encoding, the digest, the timestamp form, the
+// markup stripping of item titles and the reading of decimal numbers.
 
+#include "clients/DecimalText.h"
 #include "clients/Md5.h"
 #include "clients/SignedRequest.h"
 #include "clients/TaobaokeItem.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -22,6 +24,37 @@ struct TextCase
     std::string input;
     std::string expected;
 };
+
+// Numbers from answers and requests are read whole or not at all.
+TEST(DecimalTextTest, ReadsAWholeDecimalTextOrNothing)
+{
+    struct NumberCase
+    {
+        const char *text;
+        std::optional<std::int64_t> decimal;
+        std::optional<std::int64_t> whole;
+    };
+
+    const NumberCase cases[] = {
+            {"0", 0, 0},
+            {"50012164", 50012164, 50012164},
+            {"-7", -7, std::nullopt},
+            {"9223372036854775807", INT64_MAX, INT64_MAX},
+            {"9223372036854775808", std::nullopt, std::nullopt},
+            {"", std::nullopt, std::nullopt},
+            {" 1", std::nullopt, std::nullopt},
+            {"1 ", std::nullopt, std::nullopt},
+            {"+1", std::nullopt, std::nullopt},
+            {"0x1", std::nullopt, std::nullopt},
+            {"12a", std::nullopt, std::nullopt},
+            {"1.5", std::nullopt, std::nullopt},
+            {"-", std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ParseDecimal(c.text), c.decimal) << '"' << c.text << '"';
+        EXPECT_EQ(WholeNumber(c.text), c.whole) << '"' << c.text << '"';
+    }
+}
 
 TEST(UrlEncodeTest, WritesEveryByteAsUpperCaseHex)
 {

@@ -1,7 +1,6 @@
 // The remote configuration reader against documents served over real HTTP.
 
 #include "config/XMLData.h"
-#include "tests/clients/TricklingServer.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -595,7 +594,8 @@ TEST(XMLDataWithoutDocumentTest, TheFetchGivesUpAtTheReadTimeOutAndTheWholeAnswe
 {
     LoopbackServer stalling;
     stalling.SetAnswer({200, "", "text/xml", true});
-    TricklingServer trickling(std::chrono::milliseconds(30), 1000);
+    LoopbackServer trickling;
+    trickling.SetAnswer({.body = std::string(1000, 'x'), .trickle = std::chrono::milliseconds(30)});
     for (const std::string &root : {stalling.BaseUrl(), trickling.BaseUrl()}) {
         TXMLData reader;
         reader.Http().SetReadTimeout(std::chrono::milliseconds(150));

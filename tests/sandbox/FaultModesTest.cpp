@@ -3,6 +3,7 @@
 #include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/sandbox/SandboxTestSupport.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <thread>
 
 namespace {
+
+using CaseNames::PrintTo;
 
 const std::string kItems = "taobao.taobaoke.items.get";
 const std::string kUsers = "taobao.users.get";
@@ -70,10 +73,6 @@ struct FailingFault
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const FailingFault &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
 
 class FaultsThatFailTheClientTest : public FaultModesTest,
                                     public testing::WithParamInterface<FailingFault>
@@ -125,9 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Faults,
                                                                   HttpClient::kDefaultMaxBodyBytes
                                                                   + 1024;
                                                       }}),
-                         [](const testing::TestParamInfo<FailingFault> &caseInfo) {
-                             return std::string(caseInfo.param.name);
-                         });
+                         CaseNames::ByName());
 
 TEST_F(FaultModesTest, AddedLatencyHoldsBackEveryMethod)
 {
@@ -260,10 +257,6 @@ struct OverflowCase
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const OverflowCase &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
 
 class OverflowTest : public FaultModesTest, public testing::WithParamInterface<OverflowCase>
 {};
@@ -300,9 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {{"nick", "p"}, {"sids", "1"}, {"fields", "user_id"}},
                              "taobaoke_shops",
                              12}),
-        [](const testing::TestParamInfo<OverflowCase> &caseInfo) {
-            return std::string(caseInfo.param.name);
-        });
+        CaseNames::ByName());
 
 TEST_F(FaultModesTest, TheItemClientKeepsFortyOneOfTheOverflowingRows)
 {

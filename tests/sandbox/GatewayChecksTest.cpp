@@ -1,12 +1,15 @@
 #include "clients/XmlDocument.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/sandbox/SandboxTestSupport.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
+
+using CaseNames::PrintTo;
 
 struct CheckCase
 {
@@ -16,10 +19,6 @@ struct CheckCase
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const CheckCase &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
 
 std::map<std::string, std::string> UsersParams()
 {
@@ -205,9 +204,7 @@ TEST_P(GatewayChecksTest, RefusesWithTheServiceErrorAnswer)
 INSTANTIATE_TEST_SUITE_P(Requests,
                          GatewayChecksTest,
                          testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<CheckCase> &caseInfo) {
-                             return std::string(caseInfo.param.name);
-                         });
+                         CaseNames::ByName());
 
 TEST(GatewayAnswerTest, AcceptsAWellSignedRequestWithTheOldFixedTimestamp)
 {

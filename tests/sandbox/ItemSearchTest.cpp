@@ -1,6 +1,7 @@
 #include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/sandbox/SandboxTestSupport.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <set>
 
 namespace {
+
+using CaseNames::PrintTo;
 
 // The sandbox's catalogue comes from a fixed seed, so a second copy knows every item it answers.
 class ItemSearchTest : public testing::Test
@@ -147,10 +150,6 @@ struct AreaCase
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const AreaCase &testCase, std::ostream *out)
-{
-    *out << testCase.name;
-}
 
 class AreaTest : public ItemSearchTest, public testing::WithParamInterface<AreaCase>
 {};
@@ -185,9 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "意大利,西班牙,俄罗斯,泰国,印度,荷兰,新加坡,其它国家"},
                         AreaCase{"City", "北京"},
                         AreaCase{"Province", "黑龙江"}),
-        [](const testing::TestParamInfo<AreaCase> &caseInfo) {
-            return std::string(caseInfo.param.name);
-        });
+        CaseNames::ByName());
 
 TEST_F(ItemSearchTest, EverySinglePlaceOfTheLocationListHasSellers)
 {
@@ -295,16 +292,12 @@ TEST_F(ItemSearchTest, CommissionBoundsUseTheAnswersUnits)
 
 struct SortCase
 {
-    const char *key;
+    const char *name; // the sort key, which also names the case
     std::function<long long(const Catalogue &, const Item &)> value;
     bool descending;
 };
 
 // Names the case in test output instead of dumping its bytes.
-void PrintTo(const SortCase &testCase, std::ostream *out)
-{
-    *out << testCase.key;
-}
 
 class SortTest : public ItemSearchTest, public testing::WithParamInterface<SortCase>
 {};
@@ -317,7 +310,7 @@ TEST_P(SortTest, TwoPagesAreInOrder)
         TaobaokeItemConditions conditions;
         conditions.keyword = "正品";
         conditions.page_no = pageNo;
-        conditions.sort = GetParam().key;
+        conditions.sort = GetParam().name;
         for (const auto &row : Page(conditions)) {
             values.push_back(GetParam().value(*s_catalogue, ItemOf(row)));
         }
@@ -354,9 +347,7 @@ INSTANTIATE_TEST_SUITE_P(Keys,
                                          SortCase{"price_asc", PriceOf, false},
                                          SortCase{"credit_desc", CreditOf, true},
                                          SortCase{"credit_asc", CreditOf, false}),
-                         [](const testing::TestParamInfo<SortCase> &caseInfo) {
-                             return std::string(caseInfo.param.key);
-                         });
+                         CaseNames::ByName());
 
 struct CommonWord
 {

@@ -148,6 +148,19 @@ void LoopbackServer::SendSetAnswer(httplib::Response &response)
         }
     }
     response.status = answer.status;
+    if (answer.trickle > std::chrono::milliseconds(0)) {
+        response.set_chunked_content_provider(answer.contentType,
+                                              [this, body = answer.body, pause = answer.trickle](
+                                                      std::size_t offset, httplib::DataSink &sink) {
+                                                  if (offset >= body.size()) {
+                                                      sink.done();
+                                                      return true;
+                                                  }
+                                                  return Pause(pause)
+                                                          && sink.write(body.data() + offset, 1);
+                                              });
+        return;
+    }
     if (answer.announcedLength > answer.body.size()) {
         response.set_content_provider(
                 answer.announcedLength,

@@ -28,6 +28,9 @@ public:
         // When larger than the body: announced as the Content-Length, and the connection closes
         // after the body, so that the transfer ends unfinished.
         std::size_t announcedLength = 0;
+        // When above zero: the body goes out one byte at a time, each after this pause, so that
+        // no read waits long while the whole answer takes long.
+        std::chrono::milliseconds trickle{0};
     };
 
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;

@@ -1,4 +1,4 @@
-#include "controller/DecimalText.h"
+#include "clients/DecimalText.h"
 
 #include <charconv>
 
@@ -11,4 +11,10 @@ std::optional<std::int64_t> ParseDecimal(std::string_view text)
         return std::nullopt;
     }
     return value;
+}
+
+std::optional<std::int64_t> WholeNumber(std::string_view text)
+{
+    const auto value = ParseDecimal(text);
+    return value && *value >= 0 ? value : std::nullopt;
 }
