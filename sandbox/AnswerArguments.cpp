@@ -1,7 +1,7 @@
 #include "sandbox/AnswerArguments.h"
 
-#include "sandbox/GatewayError.h"
 #include "clients/DecimalText.h"
+#include "sandbox/GatewayError.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "sandbox/Catalogue.h"
 
-#include "sandbox/CatalogueData.h"
 #include "clients/DecimalText.h"
+#include "sandbox/CatalogueData.h"
 
 #include <algorithm>
 #include <array>

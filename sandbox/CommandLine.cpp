@@ -1,7 +1,7 @@
 #include "sandbox/CommandLine.h"
 
-#include "sandbox/GatewayMethods.h"
 #include "clients/DecimalText.h"
+#include "sandbox/GatewayMethods.h"
 
 #include <limits>
 #include <stdexcept>

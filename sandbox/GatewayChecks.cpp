@@ -1,8 +1,8 @@
 #include "sandbox/GatewayChecks.h"
 
+#include "clients/DecimalText.h"
 #include "clients/Md5.h"
 #include "sandbox/GatewayError.h"
-#include "clients/DecimalText.h"
 
 #include <cctype>
 

@@ -1,7 +1,7 @@
 #include "sandbox/ItemSearch.h"
 
-#include "sandbox/GatewayError.h"
 #include "clients/DecimalText.h"
+#include "sandbox/GatewayError.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "sandbox/SiteContent.h"
 
-#include "sandbox/Links.h"
 #include "clients/DecimalText.h"
+#include "sandbox/Links.h"
 
 #include <optional>
 
