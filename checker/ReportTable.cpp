@@ -32,6 +32,8 @@ std::size_t SequenceLength(unsigned char lead)
     return 0;
 }
 
+// Whether a whole, shortest-form UTF-8 sequence of that length starts there (no surrogates, nothing
+// past U+10FFFF).
 bool IsWholeSequence(std::string_view text, std::size_t at, std::size_t length)
 {
     if (length == 0 || at + length > text.size()) {
@@ -42,7 +44,13 @@ bool IsWholeSequence(std::string_view text, std::size_t at, std::size_t length)
             return false;
         }
     }
-    return true;
+    if (length < 3) {
+        return true;
+    }
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const auto second = static_cast<unsigned char>(text[at + 1]);
+    return !(lead == 0xE0 && second < 0xA0) && !(lead == 0xED && second >= 0xA0)
+            && !(lead == 0xF0 && second < 0x90) && !(lead == 0xF4 && second >= 0x90);
 }
 
 std::string_view ResultWord(StepResult result)
