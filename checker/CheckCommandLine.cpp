@@ -2,10 +2,12 @@
 
 #include "checker/TransferVerdict.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -148,8 +150,18 @@ std::string UsageText(const CheckSettings &defaults)
         text += usage + std::string(option.help) + "\n";
     }
     const Deployment &deployment = defaults.deployment;
-    text += "\nThis build's values: site root " + deployment.siteRoot + ", configuration path "
-            + deployment.configPath + ", affiliate nick " + deployment.affiliateNick + ", keyword "
-            + defaults.keyword + ", time-out " + SecondsText(deployment.readTimeout) + ".\n";
+    const std::pair<std::string_view, std::string> values[] = {
+            {"site root", deployment.siteRoot},
+            {"configuration path", deployment.configPath},
+            {"affiliate nick", deployment.affiliateNick},
+            {"keyword", defaults.keyword},
+            {"time-out", SecondsText(deployment.readTimeout)},
+    };
+    text += "\nThis build's values:\n";
+    for (const auto &[name, value] : values) {
+        std::string line = "  " + std::string(name);
+        line.resize(kHelpColumn, ' ');
+        text += line + value + "\n";
+    }
     return text;
 }
