@@ -198,17 +198,20 @@ void DeploymentCheck::CheckRequests()
              "needs a seller from the item search");
     }
     Categories();
+    const auto skipShopLink = [this] {
+        Skip(std::string(StepName::kShopLink),
+             MethodAsSent<TaobaokeShopTraits>(m_shopLink.conditions),
+             "needs the shop from the shop lookup");
+    };
     if (m_seller.empty()) {
         Skip(std::string(StepName::kShopLookup),
              MethodAsSent<TaobaoShopTraits>(m_shop.conditions),
              "needs a seller from the item search");
-    }
-    if (m_seller.empty() || !ShopLookup()) {
-        Skip(std::string(StepName::kShopLink),
-             MethodAsSent<TaobaokeShopTraits>(m_shopLink.conditions),
-             "needs the shop from the shop lookup");
-    } else {
+        skipShopLink();
+    } else if (ShopLookup()) {
         ShopLink();
+    } else {
+        skipShopLink();
     }
     KeywordLink();
 }
