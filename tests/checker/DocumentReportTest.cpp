@@ -276,4 +276,26 @@ TEST_F(SandboxCheckTest, AConfigurationServerThatIsDownFailsTheFirstStepAndSkips
     EXPECT_EQ(steps.size(), 14u);
 }
 
+TEST_F(SandboxCheckTest, ABuildWithoutAnAffiliateNickSendsNoRequestThatNeedsOne)
+{
+    StartSandbox();
+    CheckSettings settings = Settings();
+    settings.deployment.affiliateNick.clear();
+    const std::vector<StepReport> steps = RunCheck(settings);
+    for (const char *name : {"item search", "keyword link"}) {
+        const StepReport &step = StepNamed(steps, name);
+        EXPECT_EQ(step.result, StepResult::Failed) << Described(step);
+        EXPECT_EQ(step.outcome, "not sent") << Described(step);
+        EXPECT_EQ(step.advice,
+                  std::vector<std::string>{"the affiliate nick (VELMORA_AFFILIATE_NICK) is empty"})
+                << Described(step);
+    }
+    EXPECT_EQ(StepNamed(steps, "top-level categories").result, StepResult::Passed);
+    EXPECT_EQ(StepNamed(steps, "shop link").result, StepResult::Skipped);
+    for (const RecordedRequest &request : sandbox->Requests()) {
+        EXPECT_NE(request.method, "taobao.taobaoke.items.get");
+        EXPECT_NE(request.method, "taobao.taobaoke.listurl.get");
+    }
+}
+
 } // namespace
