@@ -11,6 +11,18 @@ std::string JoinPath(std::string_view parent, std::string_view name)
 
 } // namespace
 
+std::string ElementPathOf(const ConfigSectionTable &table, const std::string *field)
+{
+    for (const ConfigGroup &group : table.groups) {
+        for (const ConfigField &row : group.fields) {
+            if (row.target == field) {
+                return JoinPath(JoinPath(table.section, group.element), row.path);
+            }
+        }
+    }
+    return {};
+}
+
 XmlNode ReadChild(XmlNode parent,
                   std::string_view parentPath,
                   std::string_view name,

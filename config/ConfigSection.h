@@ -24,6 +24,19 @@ struct ConfigGroup
     std::vector<ConfigField> fields;
 };
 
+// A section of the document with its groups, bound to one client's four records: the table the
+// configuration reader loads that client's records by, and by which a field of those records
+// is traced back to the element that fills it.
+struct ConfigSectionTable
+{
+    std::string_view section;
+    std::vector<ConfigGroup> groups;
+};
+
+// The path of the element that fills the field, from below the document element
+// ("TaobaokeItem/name/s_price"), or empty when no row of the table fills that field.
+std::string ElementPathOf(const ConfigSectionTable &table, const std::string *field);
+
 // Fills the fields of every group from the section element of that name below the document
 // element, in table order. Reading a missing element adds it, empty, to the document. A missing
 // child reads as the empty text, which overwrites its field. The first error ends the load quietly:

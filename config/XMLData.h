@@ -12,9 +12,8 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
-struct ConfigGroup;
+struct ConfigSectionTable;
 
 // The remote configuration: fetches the publisher's document once and fills each client's
 // records from the client's section on request.
@@ -61,7 +60,7 @@ public:
     const ConfigOutcome &LastOutcome() const { return m_outcome; }
 
 private:
-    void LoadGroups(std::string_view section, const std::vector<ConfigGroup> &groups);
+    void LoadTable(const ConfigSectionTable &table);
 
     HttpClient m_http;
     XmlDocument m_document;

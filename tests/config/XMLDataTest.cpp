@@ -1,5 +1,6 @@
 // The remote configuration reader against documents served over real HTTP.
 
+#include "config/SectionTables.h"
 #include "config/XMLData.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LoopbackServer.h"
@@ -44,6 +45,7 @@ struct Section
     std::string name;
     std::vector<Mapped> fields;
     std::function<void()> load;
+    std::function<ConfigSectionTable()> table; // the reader's table over the same records
 };
 
 // The value of each leaf of the full document: its own path, so that every leaf is distinct.
@@ -122,35 +124,47 @@ protected:
         return {
                 {"TaobaokeItem",
                  ItemFields(),
+                 [this] { LoadInto(item, &TXMLData::LoadTaobaokeItem); },
                  [this] {
-                     LoadInto(item, &TXMLData::LoadTaobaokeItem);
+                     return TableOf(item);
                  }},
                 {"TaobaoUsers",
                  UsersFields(),
+                 [this] { LoadInto(users, &TXMLData::LoadTaobaoUsers); },
                  [this] {
-                     LoadInto(users, &TXMLData::LoadTaobaoUsers);
+                     return TableOf(users);
                  }},
                 {"TaobaoCats",
                  CatsFields(),
+                 [this] { LoadInto(cats, &TXMLData::LoadTaobaoCats); },
                  [this] {
-                     LoadInto(cats, &TXMLData::LoadTaobaoCats);
+                     return TableOf(cats);
                  }},
                 {"TaobaoShop",
                  ShopFields(),
+                 [this] { LoadInto(shop, &TXMLData::LoadTaobaoShop); },
                  [this] {
-                     LoadInto(shop, &TXMLData::LoadTaobaoShop);
+                     return TableOf(shop);
                  }},
                 {"TaobaokeShop",
                  ShopLinkFields(),
+                 [this] { LoadInto(shopLink, &TXMLData::LoadTaobaokeShop); },
                  [this] {
-                     LoadInto(shopLink, &TXMLData::LoadTaobaokeShop);
+                     return TableOf(shopLink);
                  }},
                 {"TaobaokeListurl",
                  ListurlFields(),
+                 [this] { LoadInto(listurl, &TXMLData::LoadTaobaokeListurl); },
                  [this] {
-                     LoadInto(listurl, &TXMLData::LoadTaobaokeListurl);
+                     return TableOf(listurl);
                  }},
         };
+    }
+
+    template <class R>
+    static ConfigSectionTable TableOf(R &records)
+    {
+        return MakeSectionTable(records.c, records.i, records.n, records.x);
     }
 
     template <class R, class C, class I, class N, class X>
@@ -446,6 +460,23 @@ TEST_F(FullDocumentTest, FillsEveryMappedFieldAndNothingElse)
             EXPECT_EQ(*mapped.field, expected)
                     << section.name << " row " << row << " " << mapped.element;
         }
+    }
+}
+
+TEST_F(FullDocumentTest, EveryFieldTracesBackToTheElementThatFillsItOrToNone)
+{
+    for (const Section &section : Sections()) {
+        const ConfigSectionTable table = section.table();
+        EXPECT_EQ(table.section, section.name);
+        for (std::size_t row = 0; row < section.fields.size(); ++row) {
+            const Mapped &mapped = section.fields[row];
+            const std::string expected =
+                    mapped.element.empty() ? "" : section.name + "/" + std::string(mapped.element);
+            EXPECT_EQ(ElementPathOf(table, mapped.field), expected)
+                    << section.name << " row " << row;
+        }
+        const std::string elsewhere;
+        EXPECT_EQ(ElementPathOf(table, &elsewhere), "") << section.name;
     }
 }
 

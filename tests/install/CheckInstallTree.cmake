@@ -95,12 +95,14 @@ foreach(file IN LISTS shipped)
     endif()
 endforeach()
 
-# The installed sandbox runs from where it was installed.
-execute_process(COMMAND "${DESTDIR}${prefix}/bin/velmora-sandbox" --help
-                RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-    fail("the installed velmora-sandbox --help failed (${result}): ${output}")
-endif()
+# The installed sandbox and checker run from where they were installed.
+foreach(program velmora-sandbox velmora-check)
+    execute_process(COMMAND "${DESTDIR}${prefix}/bin/${program}" --help
+                    RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        fail("the installed ${program} --help failed (${result}): ${output}")
+    endif()
+endforeach()
 
 # The metainfo's launchable desktop entry is in the tree, and both agree.
 if(EXISTS "${DESTDIR}${prefix}/share/metainfo")

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "checker/RequestVocabulary.h"
+#include "checker/Verdict.h"
+#include "clients/CallOutcome.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+// The verdict on one service call from its outcome: a gateway error, a failed transfer or an
+// answer the client could not read, translated into what the publisher must change, naming the
+// document elements of the request's vocabulary. `timeout` is the read time-out the call had.
+Verdict CallVerdict(const CallOutcome &outcome,
+                    const RequestVocabulary &vocabulary,
+                    std::chrono::milliseconds timeout);
+
+// The parameters a gateway error names: the list after the colon of its message, as in
+// "Missing Required Arguments:cid,keyword", else of its sub-message or sub-code.
+std::vector<std::string> NamedParameters(const CallOutcome &outcome);

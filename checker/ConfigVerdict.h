@@ -1,0 +1,26 @@
+#pragma once
+
+#include "checker/TransferVerdict.h"
+#include "checker/Verdict.h"
+#include "config/ConfigOutcome.h"
+
+#include <string>
+
+// Where a publisher finds every element the program reads, with what it is for.
+inline constexpr const char *kTemplateHint =
+        "the template data/publisher/config-template.xml (installed as "
+        "share/velmora/config-template.xml)";
+
+// The verdict on fetching and parsing the configuration document (LoadKeys' first half).
+Verdict DocumentVerdict(const ConfigOutcome &outcome, const TransferTarget &target);
+
+// The verdict on the api element, from LoadKeys' outcome and the key and secret it read. The
+// secret shows only as present with its length.
+Verdict
+KeysVerdict(const ConfigOutcome &outcome, const std::string &appKey, const std::string &appSecret);
+
+// The verdict on loading one client's section.
+Verdict SectionVerdict(const ConfigOutcome &outcome);
+
+// "present, 32 characters" or "empty": what may be shown of a secret.
+std::string SecretPresence(const std::string &secret);

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "checker/CheckSettings.h"
+#include "checker/StepReport.h"
+#include "checker/Verdict.h"
+#include "clients/TaobaoCats.h"
+#include "clients/TaobaoShop.h"
+#include "clients/TaobaoUsers.h"
+#include "clients/TaobaokeItem.h"
+#include "clients/TaobaokeListurl.h"
+#include "clients/TaobaokeShop.h"
+#include "config/XMLData.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Checks a deployment by doing what the program does at start-up and in one ordinary use, with
+// the program's own configuration reader and clients: fetch the configuration document, read the
+// keys and every section, then one request per service method, built as the program builds it
+// (an item search for the keyword, the seller lookup of the first item's seller, the top-level
+// categories, that seller's shop, the shop's affiliate link, the keyword's affiliate link). Each
+// step is reported with its verdict; no report holds the application secret.
+class DeploymentCheck
+{
+public:
+    explicit DeploymentCheck(CheckSettings settings);
+
+    // Runs every step once, in order; a step that needs one that failed is reported skipped.
+    std::vector<StepReport> Run();
+
+    // The address of the configuration document checked.
+    std::string ConfigUrl() const;
+
+private:
+    template <class Traits>
+    struct Records
+    {
+        typename Traits::Conditions conditions;
+        typename Traits::Info info;
+        typename Traits::Name name;
+        typename Traits::XML xml;
+    };
+
+    // A value a request needs, and what it is, for telling which one is empty.
+    struct RequiredInput
+    {
+        std::string_view what;
+        std::string value;
+    };
+
+    bool CheckDocumentAndKeys();
+    void CheckSections();
+    void CheckRequests();
+    bool ItemSearch();
+    void SellerLookup();
+    void Categories();
+    bool ShopLookup();
+    void ShopLink();
+    void KeywordLink();
+
+    template <class Traits>
+    void SectionStep(Records<Traits> &records,
+                     void (TXMLData::*load)(typename Traits::Conditions &,
+                                            typename Traits::Info &,
+                                            typename Traits::Name &,
+                                            typename Traits::XML &));
+
+    // Sends the client's request for the records; the verdict on the call, or, when it was
+    // answered, `judge`'s verdict on the result. Reports the step; returns whether it passed.
+    template <class Traits, class Judge>
+    bool CallStep(std::string step,
+                  TServiceClient<Traits> &client,
+                  const Records<Traits> &records,
+                  std::vector<RequiredInput> inputs,
+                  Judge judge);
+
+    void Add(StepReport report);
+    void Skip(std::string step, std::string method, std::string reason);
+    void SkipSections(const std::string &reason);
+    void SkipRequests(const std::string &reason);
+
+    const CheckSettings m_settings;
+    TXMLData m_config;
+    TTaobaokeItem m_itemClient;
+    TTaobaoUsers m_usersClient;
+    TTaobaoCats m_catsClient;
+    TTaobaoShop m_shopClient;
+    TTaobaokeShop m_shopLinkClient;
+    TTaobaokeListurl m_keywordLinkClient;
+
+    std::string m_appKey;
+    std::string m_appSecret;
+    Records<TaobaokeItemTraits> m_item;
+    Records<TaobaoUsersTraits> m_users;
+    Records<TaobaoCatsTraits> m_cats;
+    Records<TaobaoShopTraits> m_shop;
+    Records<TaobaokeShopTraits> m_shopLink;
+    Records<TaobaokeListurlTraits> m_keywordLink;
+    std::string m_seller; // the first item's seller, once the item search found one
+    std::string m_shopId; // that seller's shop, once the shop lookup found it
+
+    std::vector<StepReport> m_steps;
+};

@@ -1,0 +1,14 @@
+// velmora-check: the publisher's deployment checker, built with the program's deployment values.
+
+#include "CompiledDeployment.h"
+#include "checker/CheckProgram.h"
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char **argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return RunCheckProgram(args, CheckSettings{CompiledDeployment()}, std::cout, std::cerr);
+}
