@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(ProgramIcon());
     ApplicationLook::Apply(application);
 
-    // Before the window: its construction loads the configuration from the sandbox.
+    // Before the window, which fetches the configuration from the sandbox as it opens.
     std::optional<DemoSandbox> sandbox;
     if constexpr (kDemoSandboxPort != 0) {
         sandbox.emplace(DemoSandbox::BesideThisProgram(), kDemoSandboxPort, kSandboxStartLimit);

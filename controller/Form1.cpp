@@ -18,6 +18,9 @@ namespace {
 constexpr std::size_t kTopLevelRows = 64;
 constexpr std::size_t kChildRows = 60;
 
+// The start-up fetch's completion, numbered after the two search messages.
+constexpr int kStartUpDone = WM_SEARCH_FAILED + 1;
+
 bool SameShopLink(const TaobaokeShopInfo &a, const TaobaokeShopInfo &b)
 {
     return a.user_id == b.user_id && a.click_url == b.click_url && a.shop_title == b.shop_title
@@ -41,21 +44,32 @@ TForm1::TForm1(MainWindowView &view, Deployment deployment)
     ItemConditions.nick = m_deployment.affiliateNick;
     PageNo = 1;
     CatRows = nullptr;
-    if (XMLData1.LoadKeys(ConfigUrl, CatsConditions.app_key, CatsConditions.app_secret) != 1) {
-        return;
-    }
-    XMLData1.LoadTaobaoCats(CatsConditions, CatsInfo, CatsName, CatsXML);
-    UsersConditions.app_key = CatsConditions.app_key;
-    UsersConditions.app_secret = CatsConditions.app_secret;
-    ItemConditions.app_key = CatsConditions.app_key;
-    ItemConditions.app_secret = CatsConditions.app_secret;
-    XMLData1.LoadTaobaokeItem(ItemConditions, ItemInfo, ItemName, ItemXML);
-    XMLData1.LoadTaobaoUsers(UsersConditions, UsersInfo, UsersName, UsersXML);
+}
 
-    const ATaobaoCatsInfo *rows = nullptr;
-    if (TaobaoCats1.Query(CatsConditions, CatsInfo, CatsName, CatsXML, rows) == 1) {
-        CatRows = rows;
+void TForm1::LoadDeployment(std::stop_token stop, std::uint64_t run) noexcept
+{
+    try {
+        XMLData1.Http().SetStopToken(stop);
+        TaobaoCats1.Http().SetStopToken(stop);
+        if (XMLData1.LoadKeys(ConfigUrl, CatsConditions.app_key, CatsConditions.app_secret) == 1
+            && !stop.stop_requested()) {
+            XMLData1.LoadTaobaoCats(CatsConditions, CatsInfo, CatsName, CatsXML);
+            UsersConditions.app_key = CatsConditions.app_key;
+            UsersConditions.app_secret = CatsConditions.app_secret;
+            ItemConditions.app_key = CatsConditions.app_key;
+            ItemConditions.app_secret = CatsConditions.app_secret;
+            XMLData1.LoadTaobaokeItem(ItemConditions, ItemInfo, ItemName, ItemXML);
+            XMLData1.LoadTaobaoUsers(UsersConditions, UsersInfo, UsersName, UsersXML);
+
+            const ATaobaoCatsInfo *rows = nullptr;
+            if (TaobaoCats1.Query(CatsConditions, CatsInfo, CatsName, CatsXML, rows) == 1) {
+                CatRows = rows;
+            }
+        }
+    } catch (...) {
+        // What was fetched stays; without the categories the design-time tree stays.
     }
+    PostCompletion(kStartUpDone, run);
 }
 
 void TForm1::ApplyReadTimeout()
@@ -83,10 +97,29 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
+    // Busy as during a search, which follows the fetch at once.
+    m_view.SetCaption(std::string(kSearchingCaption));
+    m_view.NavigateBlank();
+    m_view.SetControlsEnabled(false);
+    m_startingUp = true;
+    if (!StartWorker([this](std::stop_token stop, std::uint64_t run) {
+            LoadDeployment(std::move(stop), run);
+        })) {
+        FinishStartUp(); // as with a configuration server that is down
+    }
+}
+
+void TForm1::FinishStartUp()
+{
+    m_worker.reset(); // the fetch has taken its last step; join it so that a search can start
+    // The joined worker's token reports a stop; later fetches run on the main thread.
+    XMLData1.Http().SetStopToken({});
+    TaobaoCats1.Http().SetStopToken({});
+    m_startingUp = false;
     FillCategoryTree();
     m_view.SetCaption(m_windowCaption);
-    m_view.NavigateBlank();
-    TreeView1Change(m_view.FirstNode());
+    m_view.SetControlsEnabled(true);
+    TreeView1Change(m_view.FirstNode()); // busy again until the first search ends
     m_view.CentreCategoryName();
 }
 
@@ -103,7 +136,7 @@ void TForm1::Button1Click()
 
 void TForm1::StartSearch()
 {
-    if (Searching != 0) {
+    if (Searching != 0 || m_startingUp) {
         return;
     }
     m_view.SetCaption(std::string(kSearchingCaption));
@@ -111,18 +144,28 @@ void TForm1::StartSearch()
     NormalizeRanges();
     ShowHtml(EmptyResultsPage());
 
-    m_worker.reset(); // the previous worker has taken its last step; join it
-    const std::uint64_t run = ++m_run;
-    try {
-        m_worker = std::make_unique<TMyThread>(
-                Searching, [this, criteria = TakeCriteria(), run](std::stop_token stop) {
-                    RunSearch(criteria, std::move(stop), run);
-                });
-    } catch (...) {
+    if (!StartWorker([this, criteria = TakeCriteria()](std::stop_token stop, std::uint64_t run) {
+            RunSearch(criteria, std::move(stop), run);
+        })) {
         WMSearchFailed();
         return;
     }
     m_view.SetControlsEnabled(false);
+}
+
+bool TForm1::StartWorker(std::function<void(std::stop_token, std::uint64_t)> body)
+{
+    m_worker.reset(); // the previous worker has taken its last step; join it
+    const std::uint64_t run = ++m_run;
+    try {
+        m_worker = std::make_unique<TMyThread>(Searching,
+                                               [body = std::move(body), run](std::stop_token stop) {
+                                                   body(std::move(stop), run);
+                                               });
+    } catch (...) {
+        return false;
+    }
+    return true;
 }
 
 void TForm1::NormalizeRanges()
@@ -254,7 +297,7 @@ void TForm1::PostCompletion(int message, std::uint64_t run) noexcept
         std::weak_ptr<int> alive = m_alive;
         m_view.PostToMainThread([this, alive = std::move(alive), message, run] {
             if (alive.lock()) {
-                OnSearchCompletion(message, run);
+                OnCompletion(message, run);
             }
         });
     } catch (...) {
@@ -262,15 +305,21 @@ void TForm1::PostCompletion(int message, std::uint64_t run) noexcept
     }
 }
 
-void TForm1::OnSearchCompletion(int message, std::uint64_t run)
+void TForm1::OnCompletion(int message, std::uint64_t run)
 {
     if (run != m_run) {
         return; // a newer run has started since; its own completion gives the window back
     }
-    if (message == WM_SEARCH_DONE) {
+    switch (message) {
+    case kStartUpDone:
+        FinishStartUp();
+        break;
+    case WM_SEARCH_DONE:
         WMSearchDone();
-    } else {
+        break;
+    default:
         WMSearchFailed();
+        break;
     }
 }
 
@@ -324,6 +373,9 @@ void TForm1::WebBrowser1BeforeNavigate2(const std::string &address, bool &cancel
 
 void TForm1::OpenShop(const std::string &nick)
 {
+    if (m_startingUp) {
+        return;
+    }
     TaobaoShopConditions shopConditions;
     TaobaoShopInfo shopInfo;
     TaobaoShopName shopName;
@@ -363,6 +415,9 @@ void TForm1::OpenShop(const std::string &nick)
 
 void TForm1::Button2Click()
 {
+    if (m_startingUp) {
+        return;
+    }
     const std::string keyword = m_view.KeywordText();
     if (keyword.empty()) {
         m_view.ShowWarning(std::string(kEnterKeywordText), m_windowCaption);
@@ -429,7 +484,8 @@ void TForm1::FillCategoryTree()
 
 void TForm1::TreeView1Expanding(TreeNode node)
 {
-    if (!node || m_view.ChildCount(node) == 0 || !m_view.NodeText(m_view.Child(node, 0)).empty()) {
+    if (m_startingUp || !node || m_view.ChildCount(node) == 0
+        || !m_view.NodeText(m_view.Child(node, 0)).empty()) {
         return;
     }
     m_view.RemoveChildren(node);
@@ -452,7 +508,7 @@ void TForm1::TreeView1Expanding(TreeNode node)
 
 void TForm1::TreeView1Change(TreeNode node)
 {
-    if (Searching != 0 || !node) {
+    if (Searching != 0 || m_startingUp || !node) {
         return;
     }
     m_view.SetKeywordText({});

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
@@ -28,20 +29,22 @@ class TMyThread;
 class TForm1
 {
 public:
-    // Fills the view's tree with the design-time category list, then runs the start-up steps:
-    // configuration address, affiliate nick, page 1, LoadKeys and, when it succeeds, the three
-    // sections, the keys copied and the first category query. Blocks while it fetches. Every
-    // request of the window's logic, this fetch included, has the deployment's read time-out.
+    // Fills the view's tree with the design-time category list and sets the configuration
+    // address, the affiliate nick and page 1. Fetches nothing: FormCreate does, off the main
+    // thread. Every request of the window's logic has the deployment's read time-out.
     TForm1(MainWindowView &view, Deployment deployment);
-    // Stops a running search promptly (its transfer is abandoned) and waits for its worker; no
-    // completion reaches the view afterwards.
+    // Stops a running search or start-up fetch promptly (its transfer is abandoned) and waits for
+    // its worker; no completion reaches the view afterwards.
     ~TForm1();
     TForm1(const TForm1 &) = delete;
     TForm1 &operator=(const TForm1 &) = delete;
 
-    void FormCreate();   // tree from the fetched categories, credit selections 0 and 19, caption,
-                         // blank page, first search (TreeView1Change with the first node),
-                         // centred category name
+    // Busy caption and blank page at once; the controls stay disabled while a worker runs the
+    // start-up fetch (LoadKeys and, when it succeeds, the three sections, the keys copied and
+    // the top-level categories), so the browser engine starts meanwhile. When the fetch ends:
+    // tree from the fetched categories, credit selections 0 and 19, caption, first search
+    // (TreeView1Change with the first node), centred category name.
+    void FormCreate();
     void FormClose();    // blank page
     void Button1Click(); // "搜索": page 1 of the criteria shown
     void Button2Click(); // "淘宝搜索": keyword affiliate link
@@ -61,12 +64,19 @@ public:
     // Puts the price bounds and the credit bounds of the view in ascending order.
     void NormalizeRanges();
 
+    // True while a search or the start-up fetch runs on the worker.
     bool IsSearching() const { return Searching != 0; }
 
     const std::string &WindowCaption() const { return m_windowCaption; }
 
 private:
     void ApplyReadTimeout();
+    // Starts the next run's worker; false when no thread could be started.
+    bool StartWorker(std::function<void(std::stop_token, std::uint64_t)> body);
+    // Worker thread: the configuration and the top-level categories.
+    void LoadDeployment(std::stop_token stop, std::uint64_t run) noexcept;
+    // Main thread, from the start-up fetch's completion.
+    void FinishStartUp();
     void FillCategoryTree();
     void ShowHtml(const std::string &html);
     void OpenShop(const std::string &nick);
@@ -81,7 +91,7 @@ private:
     void PostCompletion(int message, std::uint64_t run) noexcept;
 
     // Main thread, from the posted completion.
-    void OnSearchCompletion(int message, std::uint64_t run);
+    void OnCompletion(int message, std::uint64_t run);
     void WMSearchDone();
     void WMSearchFailed();
 
@@ -119,6 +129,9 @@ private:
     // The shop whose link row 0 of TaobaokeShop1 holds.
     std::string m_linkedShopSid;
 
+    // True while the start-up fetch runs: the worker owns the configuration reader, the category
+    // client and every record, and the handlers that use them do nothing.
+    bool m_startingUp = false;
     // 1 from the worker's creation (main thread) until its last step (worker thread).
     std::atomic<int> Searching{0};
     // Counts the runs started; a completion of an earlier run than the last one is stale.

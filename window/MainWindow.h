@@ -24,7 +24,7 @@ class TForm1;
 
 // The main window: the controls of the design at their places, bound to the window's logic
 // (TForm1), which it owns and for which it provides the platform operations. Constructing it
-// loads the configuration (blocking, bounded) and starts the first search.
+// starts loading the configuration on a worker; the first search follows when it arrives.
 class MainWindow final : public QWidget, public MainWindowView
 {
     Q_OBJECT

@@ -77,8 +77,10 @@ TEST_F(Form1OfflineTest, StartsWithTheDesignTimeTreeAndOneFailureMessage)
     EXPECT_TRUE(view.categoryNameCentred);
     EXPECT_EQ(view.blankCount, 1);
     EXPECT_EQ(form->WindowCaption(), kCaption);
-    EXPECT_EQ(view.captions,
-              (std::vector<std::string>{kCaption, "正在搜索商品,请稍等......", kCaption}));
+    EXPECT_EQ(
+            view.captions,
+            (std::vector<std::string>{
+                    "正在搜索商品,请稍等......", kCaption, "正在搜索商品,请稍等......", kCaption}));
     ASSERT_EQ(view.warnings.size(), 1u);
     EXPECT_EQ(view.warnings[0].text, "没有找到相关商品");
     EXPECT_EQ(view.warnings[0].caption, kCaption);

@@ -118,10 +118,11 @@ TEST_F(Form1SandboxTest, StartsWithTheFetchedTreeAndSearchesAllCategories)
     const std::vector<std::string> expectedTree = FetchedTreeOf(topLevel);
     ASSERT_EQ(expectedTree.size(), topLevel.size() + 1 - kExcludedCategoryNames.size())
             << "the sandbox offers all six excluded names";
-    EXPECT_EQ(RequestsOf(kCategories).size(), 1u);
+    EXPECT_TRUE(RequestsOf(kCategories).empty()) << "fetched from FormCreate on, not before";
 
     form->FormCreate();
     ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(RequestsOf(kCategories).size(), 1u);
     EXPECT_EQ(view.Texts(view.TopNodes()), expectedTree);
     const std::vector<TreeNode> tops = view.TopNodes();
     EXPECT_TRUE(view.Children(tops.front()).empty());
@@ -344,7 +345,7 @@ TEST_F(Form1SandboxTest, HostileSellersShowAsTextAndTheirLinksReachTheirShops)
 
 TEST_F(Form1SandboxTest, KeywordButtonOpensTheKeywordLink)
 {
-    Start();
+    StartAndSearch();
     form->Button2Click();
     EXPECT_EQ(view.warnings.size(), 1u);
     EXPECT_TRUE(RequestsOf("taobao.taobaoke.listurl.get").empty());

@@ -59,6 +59,94 @@ public:
     std::unique_ptr<TForm1> form;
 };
 
+// The methods of the gateway requests the server saw, in order, with the configuration document
+// as FixtureGateway::kConfigDocument.
+std::vector<std::string> RequestSequence(const FixtureGateway &gateway)
+{
+    std::vector<std::string> sequence;
+    for (const std::string &target : gateway.Targets()) {
+        const std::size_t method = target.find("method=");
+        if (method == std::string::npos) {
+            sequence.emplace_back(FixtureGateway::kConfigDocument);
+        } else {
+            const std::size_t end = target.find('&', method);
+            sequence.push_back(target.substr(method + 7, end - method - 7));
+        }
+    }
+    return sequence;
+}
+
+// The configuration document is held at the gate: FormCreate has returned, the window shows the
+// design-time tree with its controls disabled, and no handler reaches the service until the
+// fetch ends. Then the start-up ends as it always did, with the same requests in the same order.
+TEST_F(GatewayFixtureTest, TheStartUpFetchRunsWhileTheWindowIsShown)
+{
+    gateway.HoldAnswersOf(FixtureGateway::kConfigDocument);
+    Create();
+    form->FormCreate();
+    ASSERT_TRUE(gateway.WaitHeld(1));
+
+    const std::vector<std::string> designTime = {
+            "所有类目", "数码相机/摄像机/摄影器材", "3C数码配件市场"};
+    std::vector<std::string> firstThree = view.Texts(view.TopNodes());
+    firstThree.resize(3);
+    EXPECT_EQ(firstThree, designTime);
+    EXPECT_FALSE(view.controlsEnabled);
+    EXPECT_EQ(view.captions, std::vector<std::string>{"正在搜索商品,请稍等......"});
+    EXPECT_EQ(view.blankCount, 1);
+    EXPECT_TRUE(form->IsSearching());
+
+    // Every handler that would send a request or start a run does nothing meanwhile.
+    const std::vector<TreeNode> tops = view.TopNodes();
+    form->TreeView1Change(tops[1]);
+    form->TreeView1Expanding(tops[1]);
+    form->Button1Click();
+    view.keyword = "连衣裙";
+    form->Button2Click();
+    ClickSeller("a");
+    bool cancel = false;
+    form->WebBrowser1BeforeNavigate2("http://next/", cancel);
+    view.PumpPending();
+    EXPECT_TRUE(view.pages.empty());
+    EXPECT_TRUE(view.openedUrls.empty());
+    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_EQ(view.categoryName, "");
+    EXPECT_EQ(RequestSequence(gateway), std::vector<std::string>{FixtureGateway::kConfigDocument});
+
+    gateway.OpenGate();
+    ASSERT_TRUE(view.PumpUntil([this] { return !form->IsSearching() && view.controlsEnabled; }));
+    EXPECT_EQ(view.Texts(view.TopNodes()),
+              (std::vector<std::string>{"所有类目", "女装/女士精品", "手机"}));
+    EXPECT_EQ(view.categoryName, "所有类目");
+    EXPECT_TRUE(view.categoryNameCentred);
+    EXPECT_TRUE(view.warnings.empty());
+    ASSERT_EQ(view.pages.size(), 2u);
+    EXPECT_EQ(view.pages[0], EmptyResultsPage());
+    EXPECT_NE(view.pages[1], EmptyResultsPage());
+    EXPECT_EQ(RequestSequence(gateway),
+              (std::vector<std::string>{FixtureGateway::kConfigDocument,
+                                        "taobao.itemcats.get",
+                                        kItemSearchMethod,
+                                        "taobao.users.get"}));
+    EXPECT_EQ(gateway.RequestsOf(kItemSearchMethod).at(0).at("cid"), "0");
+}
+
+// The read time-out is an hour away: only abandoning the fetch lets the close return.
+TEST_F(GatewayFixtureTest, ClosingDuringTheStartUpFetchAbandonsIt)
+{
+    deployment.readTimeout = std::chrono::hours(1);
+    gateway.HoldAnswersOf(FixtureGateway::kConfigDocument);
+    Create();
+    form->FormCreate();
+    ASSERT_TRUE(gateway.WaitHeld(1));
+    form.reset();
+    view.PumpPending();
+    EXPECT_TRUE(view.pages.empty());
+    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_FALSE(view.controlsEnabled);
+    EXPECT_EQ(RequestSequence(gateway), std::vector<std::string>{FixtureGateway::kConfigDocument});
+}
+
 TEST_F(GatewayFixtureTest, SellerCreditsAreMatchedToRowsByNick)
 {
     CreateAndSearch();
@@ -79,7 +167,7 @@ TEST_F(GatewayFixtureTest, SellerCreditsAreMatchedToRowsByNick)
 
 TEST_F(GatewayFixtureTest, AShopLinkOpensOnlyForTheShopItWasAnsweredFor)
 {
-    Create();
+    CreateAndSearch();
     ClickSeller("a");
     EXPECT_EQ(view.openedUrls, std::vector<std::string>{"http://shop.example/a"});
     ClickSeller("b"); // answered without shops: a's link must not open for b
@@ -96,7 +184,7 @@ TEST_F(GatewayFixtureTest, AShopLinkOpensOnlyForTheShopItWasAnsweredFor)
 
 TEST_F(GatewayFixtureTest, OnlyWebAddressesAreOpened)
 {
-    Create();
+    CreateAndSearch();
     ClickSeller("c");
     EXPECT_TRUE(view.openedUrls.empty());
 
@@ -159,7 +247,7 @@ class LateAnswerTest : public GatewayFixtureTest, public testing::WithParamInter
 const std::vector<LateAnswer> &LateAnswers()
 {
     const auto sellerLinkOpensNothing = [](GatewayFixtureTest &t) {
-        t.Create();
+        t.CreateAndSearch();
         t.ClickSeller("a");
         EXPECT_TRUE(t.view.openedUrls.empty());
     };
@@ -200,7 +288,7 @@ const std::vector<LateAnswer> &LateAnswers()
             {"KeywordLink",
              "taobao.taobaoke.listurl.get",
              [](GatewayFixtureTest &t) {
-                 t.Create();
+                 t.CreateAndSearch();
                  t.view.keyword = "连衣裙";
                  t.form->Button2Click();
                  EXPECT_TRUE(t.view.openedUrls.empty());

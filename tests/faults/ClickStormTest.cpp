@@ -91,6 +91,8 @@ protected:
 TEST_F(ClickStormTest, PageLinksAtEveryMomentOfARunFollowTheRules)
 {
     form->FormCreate();
+    // The first run starts once the start-up fetch's completion is taken.
+    ASSERT_TRUE(view.PumpUntil([this] { return gateway.Held() == 1; }));
     std::vector<std::string> expectedPages{"1"}; // the counter at the start of every run
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);

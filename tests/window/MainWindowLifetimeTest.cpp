@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTreeWidget>
+#include <QWebEngineView>
 
 #include <memory>
 #include <thread>
@@ -42,6 +43,34 @@ void RunPostedUntilNow(MainWindow *window)
 }
 
 } // namespace
+
+// Every answer of the sandbox, the configuration document's included, comes late. The window
+// opens with its design-time tree while the configuration is fetched, and takes the fetched tree
+// and the first results page when it arrives.
+void MainWindowLifetimeTest::theWindowOpensWhileTheConfigurationIsFetched()
+{
+    SandboxOptions options;
+    options.logRequests = false;
+    options.faults.everyAnswerLatency = std::chrono::milliseconds(300);
+    SandboxServer sandbox(options);
+    WindowUnderTest ui(SandboxDeployment(sandbox));
+    auto *tree = ui.Control<QTreeWidget>("TreeView1");
+    QCOMPARE(tree->topLevelItemCount(), 55);
+    QCOMPARE(tree->topLevelItem(1)->text(0), QString("数码相机/摄像机/摄影器材"));
+    QCOMPARE(tree->topLevelItem(1)->childCount(), 0);
+    QVERIFY(!ui.Control<QWidget>("Button1")->isEnabled());
+    QCOMPARE(ui.Caption(), BusyCaption());
+    QVERIFY(QTest::qWaitForWindowExposed(ui.Window()));
+
+    QVERIFY(WaitUntil([&] { return ui.Caption().startsWith(IdleCaptionStart()); }));
+    QVERIFY(ui.Warnings().isEmpty());
+    QCOMPARE(tree->topLevelItem(0)->text(0), QString("所有类目"));
+    QCOMPARE(tree->topLevelItem(1)->childCount(), 1); // fetched nodes load theirs on expansion
+    QVERIFY(ui.Control<QWidget>("Button1")->isEnabled());
+    QVERIFY(WaitForScriptValue(ui.Browser()->page(),
+                               QStringLiteral("document.querySelectorAll('.mydiv').length"),
+                               QVariant(40)));
+}
 
 void MainWindowLifetimeTest::withoutAConfigurationServerTheDesignTimeTreeShowsAndOneWarning()
 {
