@@ -111,8 +111,10 @@ void TForm1::FormCreate()
 
 void TForm1::FinishStartUp()
 {
-    m_worker.reset(); // the fetch has taken its last step; join it so that a search can start
-    // The joined worker's token reports a stop; later fetches run on the main thread.
+    if (m_worker) {
+        m_worker->WaitIdle(); // the fetch posted this just before its last step
+    }
+    // Later fetches of these two run on the main thread, with no stop token.
     XMLData1.Http().SetStopToken({});
     TaobaoCats1.Http().SetStopToken({});
     m_startingUp = false;
@@ -155,13 +157,14 @@ void TForm1::StartSearch()
 
 bool TForm1::StartWorker(std::function<void(std::stop_token, std::uint64_t)> body)
 {
-    m_worker.reset(); // the previous worker has taken its last step; join it
     const std::uint64_t run = ++m_run;
     try {
-        m_worker = std::make_unique<TMyThread>(Searching,
-                                               [body = std::move(body), run](std::stop_token stop) {
-                                                   body(std::move(stop), run);
-                                               });
+        if (!m_worker) {
+            m_worker = std::make_unique<TMyThread>(Searching);
+        }
+        m_worker->Run([body = std::move(body), run](std::stop_token stop) {
+            body(std::move(stop), run);
+        });
     } catch (...) {
         return false;
     }

@@ -71,7 +71,7 @@ public:
 
 private:
     void ApplyReadTimeout();
-    // Starts the next run's worker; false when no thread could be started.
+    // Hands the next run to the worker, started on first use; false when it cannot start.
     bool StartWorker(std::function<void(std::stop_token, std::uint64_t)> body);
     // Worker thread: the configuration and the top-level categories.
     void LoadDeployment(std::stop_token stop, std::uint64_t run) noexcept;

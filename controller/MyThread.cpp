@@ -2,29 +2,54 @@
 
 #include <utility>
 
-TMyThread::TMyThread(std::atomic<int> &searching, Body body)
+TMyThread::TMyThread(std::atomic<int> &searching)
+    : m_searching(searching)
+    , m_thread([this](std::stop_token stop) { Execute(std::move(stop)); })
+{}
+
+TMyThread::~TMyThread()
 {
-    searching = 1;
-    try {
-        m_thread = std::jthread([&searching, body = std::move(body)](std::stop_token stop) {
-            Execute(std::move(stop), searching, body);
-        });
-    } catch (...) {
-        searching = 0;
-        throw;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_runStop.request_stop();
     }
+    m_thread.request_stop(); // wakes the idle wait
+    m_thread.join();
 }
 
-TMyThread::~TMyThread() = default; // std::jthread requests the stop and joins
-
-void TMyThread::Execute(std::stop_token stop,
-                        std::atomic<int> &searching,
-                        const Body &body) noexcept
+void TMyThread::Run(Body body)
 {
-    try {
-        body(std::move(stop));
-    } catch (...) {
-        // The body reports its own failures; nothing may leave the thread.
+    std::stop_source runStop;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_runStop = std::move(runStop);
+        m_next = std::move(body);
+        m_searching = 1;
     }
-    searching = 0;
+    m_changed.notify_all();
+}
+
+void TMyThread::WaitIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_next && m_searching == 0; });
+}
+
+void TMyThread::Execute(std::stop_token threadStop) noexcept
+{
+    std::unique_lock lock(m_mutex);
+    while (m_changed.wait(lock, threadStop, [this] { return static_cast<bool>(m_next); })) {
+        Body body = std::exchange(m_next, nullptr);
+        const std::stop_token stop = m_runStop.get_token();
+        lock.unlock();
+        try {
+            body(stop);
+        } catch (...) {
+            // The body reports its own failures; nothing may leave the thread.
+        }
+        body = nullptr; // what it holds goes before the run counts as ended
+        lock.lock();
+        m_searching = 0;
+        m_changed.notify_all();
+    }
 }
