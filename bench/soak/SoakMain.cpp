@@ -4,7 +4,8 @@
 // category tree clicked, the pager's "下一页" twice and "上一页". Each search is timed
 // from the click to the paint of its results page; a search that shows none within 20 s fails.
 // The memory of the whole process tree (the program and the browser engine's helper processes)
-// is sampled every ten searches.
+// is sampled every ten searches; its growth is taken from a tenth of the way to the end, each
+// point the median of the five samples up to it.
 //
 //   velmora_soak [SEARCHES]      (default 1000)
 //
@@ -30,6 +31,7 @@ namespace {
 
 constexpr int kBoundMs = 20000;
 constexpr int kSampleEvery = 10;
+constexpr int kReportEvery = 50; // a progress line on the standard error
 constexpr int kDefaultSearches = 1000;
 
 // A keyword of an item title finds a page of items or less; a category has many pages.
@@ -100,10 +102,15 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "velmora_soak: search %d showed no results page\n", search);
         }
         if (search % kSampleEvery == 0 || search == earlySearch || search == searches) {
-            record.AddMemory(search, SampleProcessTree(::getpid()));
-        }
-        if (search % 100 == 0) {
-            std::fprintf(stderr, "velmora_soak: %d searches\n", search);
+            const ProcessTreeSample sample = SampleProcessTree(::getpid());
+            record.AddMemory(search, sample);
+            if (search % kReportEvery == 0) {
+                std::fprintf(stderr,
+                             "velmora_soak: %d searches, RSS %ld MiB, PSS %ld MiB\n",
+                             search,
+                             sample.rssKib / 1024,
+                             sample.pssKib / 1024);
+            }
         }
     }
     record.Print(stdout);

@@ -51,10 +51,32 @@ void SoakRecord::AddMemory(int search, const ProcessTreeSample &sample)
 {
     m_peakRssKib = std::max(m_peakRssKib, sample.rssKib);
     m_peakPssKib = std::max(m_peakPssKib, sample.pssKib);
-    if (search == m_earlySearch) {
-        m_early = sample;
+    m_recent.push_back(sample);
+    if (m_recent.size() > kSamplesPerPoint) {
+        m_recent.pop_front();
     }
-    m_last = sample;
+    if (search == m_earlySearch) {
+        m_early = Median(m_recent);
+    }
+}
+
+SoakRecord::Memory SoakRecord::Median(const std::deque<ProcessTreeSample> &samples)
+{
+    std::vector<long> rss;
+    std::vector<long> pss;
+    for (const ProcessTreeSample &sample : samples) {
+        rss.push_back(sample.rssKib);
+        pss.push_back(sample.pssKib);
+    }
+    const auto median = [](std::vector<long> &values) {
+        if (values.empty()) {
+            return 0L;
+        }
+        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), middle, values.end());
+        return *middle;
+    };
+    return {median(rss), median(pss)};
 }
 
 void SoakRecord::Print(std::FILE *out) const
@@ -69,16 +91,17 @@ void SoakRecord::Print(std::FILE *out) const
     std::fprintf(out, "soak_max_ms=%.0f\n", sorted.empty() ? 0 : sorted.back());
     std::fprintf(out, "soak_peak_rss_mib=%.0f\n", Mib(m_peakRssKib));
     std::fprintf(out, "soak_peak_pss_mib=%.0f\n", Mib(m_peakPssKib));
-    if (m_early && m_last) {
+    if (m_early && !m_recent.empty()) {
+        const Memory last = Median(m_recent);
         std::fprintf(out, "soak_early_search=%d\n", m_earlySearch);
         std::fprintf(out, "soak_early_rss_mib=%.0f\n", Mib(m_early->rssKib));
-        std::fprintf(out, "soak_last_rss_mib=%.0f\n", Mib(m_last->rssKib));
+        std::fprintf(out, "soak_last_rss_mib=%.0f\n", Mib(last.rssKib));
         std::fprintf(
-                out, "soak_rss_growth_pct=%.1f\n", GrowthPercent(m_early->rssKib, m_last->rssKib));
+                out, "soak_rss_growth_pct=%.1f\n", GrowthPercent(m_early->rssKib, last.rssKib));
         std::fprintf(out, "soak_early_pss_mib=%.0f\n", Mib(m_early->pssKib));
-        std::fprintf(out, "soak_last_pss_mib=%.0f\n", Mib(m_last->pssKib));
+        std::fprintf(out, "soak_last_pss_mib=%.0f\n", Mib(last.pssKib));
         std::fprintf(
-                out, "soak_pss_growth_pct=%.1f\n", GrowthPercent(m_early->pssKib, m_last->pssKib));
-        std::fprintf(out, "soak_processes=%zu\n", m_last->processes.size());
+                out, "soak_pss_growth_pct=%.1f\n", GrowthPercent(m_early->pssKib, last.pssKib));
+        std::fprintf(out, "soak_processes=%zu\n", m_recent.back().processes.size());
     }
 }
