@@ -70,12 +70,12 @@ met_at_least() { # value, floor
     fi
 }
 
-row() { printf "| %-62s | %-14s | %-7s | %-12s |\n" "$1" "$2" "$3" "$4"; }
+row() { printf "| %-62s | %-16s | %-7s | %-12s |\n" "$1" "$2" "$3" "$4"; }
 echo
 echo "Velmora benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 row "Figure" "Value" "Goal" "Result"
-row "$(printf '%062d' 0 | tr 0 -)" "--------------" "-------" "------------"
+row "$(printf '%062d' 0 | tr 0 -)" "----------------" "-------" "------------"
 for figure in "BuildAndSignItemSearchRequest:Build and sign an item-search request:10" \
     "ParseFortyItemAnswer:Parse a 40-item answer:5" \
     "ParseSixtyFourCategoryAnswer:Parse a 64-category answer:5"; do
@@ -122,5 +122,5 @@ for kind in rss pss; do
     label="$(echo "$kind" | tr '[:lower:]' '[:upper:]')"
     row "Soak: peak $label of the process tree" "$(soak "peak_${kind}_mib") MiB" "" ""
     growth="$(soak "${kind}_growth_pct")"
-    row "Soak: $label growth from search $(soak early_search) to the last" "${growth:-?} %" "<= 5 %" "$(met "$growth" 5)"
+    row "Soak: $label growth from search $(soak early_search) to search $(soak searches)" "${growth:-?} %" "<= 5 %" "$(met "$growth" 5)"
 done
