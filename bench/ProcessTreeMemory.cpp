@@ -6,83 +6,16 @@
 //
 // Output, one line, in KiB: peak_rss_kib=N peak_pss_kib=N samples=N processes=N exit=N
 
-#include <dirent.h>
+#include "bench/ProcessTreeSample.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <map>
 #include <set>
-#include <sstream>
-#include <string>
 #include <thread>
-#include <vector>
-
-namespace {
-
-// Parent of every process now running.
-std::map<pid_t, pid_t> Parents()
-{
-    std::map<pid_t, pid_t> parents;
-    DIR *proc = ::opendir("/proc");
-    if (!proc) {
-        return parents;
-    }
-    while (const dirent *entry = ::readdir(proc)) {
-        const std::string name = entry->d_name;
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::ifstream stat("/proc/" + name + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        // The command name may hold blanks and parentheses: the fields follow the last ')'.
-        const auto close = line.rfind(')');
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream fields(line.substr(close + 2));
-        char state = 0;
-        pid_t parent = 0;
-        fields >> state >> parent;
-        parents[static_cast<pid_t>(std::stol(name))] = parent;
-    }
-    ::closedir(proc);
-    return parents;
-}
-
-std::vector<pid_t> Tree(pid_t root)
-{
-    const std::map<pid_t, pid_t> parents = Parents();
-    std::set<pid_t> tree{root};
-    bool grew = true;
-    while (grew) {
-        grew = false;
-        for (const auto &[pid, parent] : parents) {
-            if (tree.count(parent) && !tree.count(pid)) {
-                tree.insert(pid);
-                grew = true;
-            }
-        }
-    }
-    return {tree.begin(), tree.end()};
-}
-
-long FieldKib(const std::string &path, const std::string &field)
-{
-    std::ifstream file(path);
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.rfind(field, 0) == 0) {
-            return std::stol(line.substr(field.size()));
-        }
-    }
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -102,16 +35,10 @@ int main(int argc, char **argv)
     std::set<pid_t> seen;
     int status = 0;
     for (;;) {
-        long rss = 0;
-        long pss = 0;
-        for (const pid_t pid : Tree(child)) {
-            const std::string base = "/proc/" + std::to_string(pid);
-            rss += FieldKib(base + "/status", "VmRSS:");
-            pss += FieldKib(base + "/smaps_rollup", "Pss:");
-            seen.insert(pid);
-        }
-        peakRss = std::max(peakRss, rss);
-        peakPss = std::max(peakPss, pss);
+        const ProcessTreeSample sample = SampleProcessTree(child);
+        peakRss = std::max(peakRss, sample.rssKib);
+        peakPss = std::max(peakPss, sample.pssKib);
+        seen.insert(sample.processes.begin(), sample.processes.end());
         ++samples;
         if (::waitpid(child, &status, WNOHANG) == child) {
             break;

@@ -2,7 +2,8 @@
 // each iteration runs one search through the main window's logic with a fake window, from the
 // search button to the results page handed to the window, and the same two GETs (the item search
 // and the seller lookup, with the URLs the clients build) with plain libcurl. The argument is the
-// latency the sandbox adds to every gateway answer, in milliseconds.
+// latency the sandbox adds to every gateway answer, in milliseconds: 0 (loopback), 20 (a near
+// server) and 100 (a far one).
 
 #include "clients/TaobaoUsers.h"
 #include "clients/TaobaokeItem.h"
@@ -211,6 +212,7 @@ BENCHMARK(SearchOverhead)
         ->ArgName("latency_ms")
         ->Arg(0)
         ->Arg(20)
+        ->Arg(100)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->MinTime(3.0);

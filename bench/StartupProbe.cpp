@@ -1,6 +1,7 @@
 // The program's start-up, for the start-up benchmark: the program's own window, built as the
-// program builds it (its look, the compiled deployment values), ending at the paint of its first
-// results page (PaintProbe), the point at which the floor program ends too.
+// program builds it (its look, the compiled deployment values), ending once its first results
+// page is shown (PaintProbe: loaded, pictures included, and painted), whenever the window gets
+// it; the floor program ends at the same point.
 //
 //   velmora_startup_probe [--hold MS]
 //

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Start-up time and peak memory of the program against the floor of its toolkit.
 #
-#   bench/startup.sh [BUILD_DIR] [RUNS]      (default: build, 10 runs)
+#   bench/startup.sh [BUILD_DIR] [RUNS] [LATENCY_MS]      (default: build, 10 runs, 0 ms)
 #
-# Starts the sandbox marketplace on the port the build's deployment values name, then times
-# with hyperfine, from process start to the first results page painted:
+# Starts the sandbox marketplace on the port the build's deployment values name, adding
+# LATENCY_MS before every answer it gives (gateway, configuration document, pictures, badges: a
+# shopper far from the servers), then times with hyperfine, from process start to the first
+# results page shown (loaded, pictures included, and painted):
 #   program  the start-up probe (build/bench/velmora_startup_probe): the program's own window,
-#            with the compiled deployment values, ending at its first results page's paint
+#            with the compiled deployment values, ending at its first results page
 #   floor    a minimal QWebEngineView program (bench/floor/) showing the same results page
-#            from a file, ending at the same point
+#            from a file, its pictures from the same sandbox, ending at the same point
 # and samples the memory of each one's whole process tree (the program and the engine's helper
 # processes) every 20 ms, up to 1.5 s after that paint. Runs under xvfb-run -a (it restarts
 # itself there when no display is set), with QTWEBENGINE_DISABLE_SANDBOX=1 as root.
@@ -19,54 +21,35 @@ cd "$(dirname "$0")/.."
 
 build="${1:-build}"
 runs="${2:-10}"
+latency="${3:-0}"
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$runs"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$runs" "$latency"
 fi
 if [ "$(id -u)" -eq 0 ]; then
     export QTWEBENGINE_DISABLE_SANDBOX=1
 fi
+# shellcheck source=bench/sandbox.sh
+source bench/sandbox.sh
 
-sandbox="$build/sandbox/velmora-sandbox"
 sample="$build/bench/velmora_page_sample"
 floor="$build/bench/floor/velmora_floor"
 probe="$build/bench/velmora_startup_probe"
 memory="$build/bench/velmora_tree_memory"
-for tool in "$sandbox" "$sample" "$floor" "$memory"; do
+for tool in "$sample" "$floor" "$memory"; do
     if [ ! -x "$tool" ]; then
         echo "startup.sh: $tool is not built" >&2
         exit 1
     fi
 done
-port="$(sed -n 's/^VELMORA_SANDBOX_PORT:[A-Z]*=//p' "$build/CMakeCache.txt")"
-port="${port:-18964}"
 
 work="$(mktemp -d)"
-sandbox_pid=""
 cleanup() {
-    if [ -n "$sandbox_pid" ]; then
-        kill "$sandbox_pid" 2>/dev/null || true
-        wait "$sandbox_pid" 2>/dev/null || true
-    fi
+    sandbox_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-    echo "startup.sh: port $port is in use; stop what listens there (a sandbox of scripts/run.sh?)" >&2
-    exit 1
-fi
-"$sandbox" --port "$port" --quiet >"$work/port" 2>"$work/sandbox.log" &
-sandbox_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/port" ] && break
-    if ! kill -0 "$sandbox_pid" 2>/dev/null; then
-        echo "startup.sh: the sandbox did not start on port $port:" >&2
-        cat "$work/sandbox.log" >&2
-        exit 1
-    fi
-    sleep 0.05
-done
-site="http://127.0.0.1:$port/"
+sandbox_start "$build" "$work" --every-answer-latency-ms "$latency"
+site="$sandbox_site"
 "$sample" "$site" >"$work/page.html"
 
 # The floor shows the page in a browser of the program's size, which one run of the program

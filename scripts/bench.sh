@@ -4,16 +4,21 @@
 #   - in-process costs (Google Benchmark, build/bench/velmora_clients_bench), beside the same work
 #     done by a Python peer on the same answer files (bench/peer/velmora_peer.py); goals: signing
 #     at least 10 times and each parse at least 5 times faster than the peer (CPU time)
-#   - a search through the main window's logic against its two raw requests, at 0 and 20 ms of
-#     added latency (build/bench/velmora_search_bench); goal at 20 ms: at most 1.05 times
-#   - start-up to the first results page painted, and the peak memory of the whole process
-#     tree, against a minimal Qt WebEngine program (bench/startup.sh); goals: at most 1.3 and
-#     1.2 times
-#   scripts/bench.sh [RUNS]    RUNS: timed runs of each start-up program (default 10)
+#   - a search through the main window's logic against its two raw requests, at 0, 20 and 100 ms
+#     of added latency (build/bench/velmora_search_bench); goals: at most 1.25 times at 0 ms,
+#     1.05 times at 20 and 100 ms
+#   - start-up to the first results page shown, against a minimal Qt WebEngine program, at 0 and
+#     100 ms added to every answer (bench/startup.sh); goals: at most 1.05 and 1.15 times; and
+#     the peak memory of the whole process tree (at 0 ms), at most 1.2 times
+#   - a soak of the window through many searches (bench/soak.sh); goals: no search without its
+#     results page, and the memory grows by at most 5 % from a tenth of the way to the end
+#   scripts/bench.sh [RUNS] [SEARCHES]    RUNS: timed runs of each start-up program (default
+#                                         10); SEARCHES: the soak's searches (default 1000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs="${1:-10}"
+searches="${2:-1000}"
 bash scripts/install-deps.sh
 bash scripts/build.sh
 build=build
@@ -29,8 +34,13 @@ python3 bench/peer/velmora_peer.py >"$work/peer.csv"
 python3 bench/peer/velmora_peer.py --dump >"$work/peer.dump"
 echo "Running the search benchmark..." >&2
 "$build/bench/velmora_search_bench" --benchmark_format=csv >"$work/search.csv" 2>/dev/null
-echo "Running the start-up benchmark..." >&2
-bash bench/startup.sh "$build" "$runs" >"$work/startup.txt"
+for latency in 0 100; do
+    echo "Running the start-up benchmark at $latency ms..." >&2
+    bash bench/startup.sh "$build" "$runs" "$latency" >"$work/startup-$latency.txt"
+done
+echo "Running the soak ($searches searches)..." >&2
+# A soak with failed searches still reports its figures: the table marks them.
+bash bench/soak.sh "$build" "$searches" >"$work/soak.txt" || true
 
 # Google Benchmark's csv: name,iterations,real_time,cpu_time,time_unit,...,then the counters.
 # The in-process figures are CPU times, as the peer's are, so that the machine's load does not
@@ -46,7 +56,8 @@ search() { # latency, column (search_ms raw_ms ratio) -> value
         NR == 1 { for (i = 1; i <= NF; i++) if ($i == col) c = i; next }
         index($1, lat) { printf "%.3g", $c }' "$work/search.csv"
 }
-startup() { sed -n "s/^$1=//p" "$work/startup.txt"; }
+startup() { sed -n "s/^$2=//p" "$work/startup-$1.txt"; } # latency, key -> value
+soak() { sed -n "s/^soak_$1=//p" "$work/soak.txt"; }
 ratio() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 met() { # value, limit
     if [ -z "$1" ]; then echo "not measured"; else
@@ -59,12 +70,12 @@ met_at_least() { # value, floor
     fi
 }
 
-row() { printf "| %-62s | %-14s | %-7s | %-12s |\n" "$1" "$2" "$3" "$4"; }
+row() { printf "| %-62s | %-16s | %-7s | %-12s |\n" "$1" "$2" "$3" "$4"; }
 echo
 echo "Velmora benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 row "Figure" "Value" "Goal" "Result"
-row "$(printf '%062d' 0 | tr 0 -)" "--------------" "-------" "------------"
+row "$(printf '%062d' 0 | tr 0 -)" "----------------" "-------" "------------"
 for figure in "BuildAndSignItemSearchRequest:Build and sign an item-search request:10" \
     "ParseFortyItemAnswer:Parse a 40-item answer:5" \
     "ParseSixtyFourCategoryAnswer:Parse a 64-category answer:5"; do
@@ -77,27 +88,39 @@ done
 if cmp -s "$work/clients.dump" "$work/peer.dump"; then same=yes; else same=NO; fi
 row "The peer sent the same request and read the same rows" "$same" "yes" "$([ "$same" = yes ] && echo met || echo MISSED)"
 row "Build a 40-item page" "$(clients BuildFortyItemPage) us" "" ""
-for latency in 0 20; do
-    row "Search, ${latency} ms added latency: through the window's logic" "$(search $latency search_ms) ms" "" ""
-    row "Search, ${latency} ms added latency: the two raw requests" "$(search $latency raw_ms) ms" "" ""
-    if [ "$latency" = 20 ]; then
-        r="$(search 20 ratio)"
-        row "Search, 20 ms added latency: ratio" "$r" "<= 1.05" "$(met "$r" 1.05)"
-    else
-        row "Search, 0 ms added latency: ratio" "$(search 0 ratio)" "" ""
-    fi
+for goal in 0:1.25 20:1.05 100:1.05; do
+    IFS=: read -r latency limit <<<"$goal"
+    row "Search, ${latency} ms added latency: through the window's logic" "$(search "$latency" search_ms) ms" "" ""
+    row "Search, ${latency} ms added latency: the two raw requests" "$(search "$latency" raw_ms) ms" "" ""
+    r="$(search "$latency" ratio)"
+    row "Search, ${latency} ms added latency: ratio" "$r" "<= $limit" "$(met "$r" "$limit")"
 done
-for name in program floor; do
-    value="$(startup "startup_${name}_ms")"
-    sd="$(startup "startup_${name}_sd_ms")"
-    row "Start-up to the first results page painted: $name" "${value:-?} ms, sd ${sd:-?}" "" ""
+for goal in 0:1.05 100:1.15; do
+    IFS=: read -r latency limit <<<"$goal"
+    for name in program floor; do
+        value="$(startup "$latency" "startup_${name}_ms")"
+        sd="$(startup "$latency" "startup_${name}_sd_ms")"
+        row "Start-up, ${latency} ms added latency: $name" "${value:-?} ms, sd ${sd:-?}" "" ""
+    done
+    r="$(ratio "$(startup "$latency" startup_program_ms)" "$(startup "$latency" startup_floor_ms)" || true)"
+    row "Start-up, ${latency} ms added latency: program / floor" "${r:-?}" "<= $limit" "$(met "$r" "$limit")"
 done
-r="$(ratio "$(startup startup_program_ms)" "$(startup startup_floor_ms)" || true)"
-row "Start-up: program / floor" "${r:-?}" "<= 1.3" "$(met "$r" 1.3)"
 for kind in rss pss; do
     label="$(echo "$kind" | tr '[:lower:]' '[:upper:]')"
-    row "Peak $label of the process tree: program" "$(startup "${kind}_program_mib") MiB" "" ""
-    row "Peak $label of the process tree: floor" "$(startup "${kind}_floor_mib") MiB" "" ""
-    r="$(ratio "$(startup "${kind}_program_mib")" "$(startup "${kind}_floor_mib")" || true)"
-    row "Peak $label: program / floor" "${r:-?}" "<= 1.2" "$(met "$r" 1.2)"
+    program="$(startup 0 "${kind}_program_mib")"
+    floor="$(startup 0 "${kind}_floor_mib")"
+    row "Peak $label of the process tree at start-up: program" "$program MiB" "" ""
+    row "Peak $label of the process tree at start-up: floor" "$floor MiB" "" ""
+    r="$(ratio "$program" "$floor" || true)"
+    row "Peak $label at start-up: program / floor" "${r:-?}" "<= 1.2" "$(met "$r" 1.2)"
+done
+failed="$(soak failed)"
+row "Soak, $(soak searches) searches: searches without a results page" "${failed:-?}" "0" "$(met "$failed" 0)"
+row "Soak: click to results page painted, median" "$(soak median_ms) ms" "" ""
+row "Soak: click to results page painted, 99th percentile" "$(soak p99_ms) ms" "" ""
+for kind in rss pss; do
+    label="$(echo "$kind" | tr '[:lower:]' '[:upper:]')"
+    row "Soak: peak $label of the process tree" "$(soak "peak_${kind}_mib") MiB" "" ""
+    growth="$(soak "${kind}_growth_pct")"
+    row "Soak: $label growth from search $(soak early_search) to search $(soak searches)" "${growth:-?} %" "<= 5 %" "$(met "$growth" 5)"
 done

@@ -1,6 +1,7 @@
 // The floor of the toolkit: the least a Qt WebEngine program does to show a page. It shows the
-// page of an HTML file in a QWebEngineView from memory and ends at the page's first contentful
-// paint after loadFinished, the same point at which the start-up probe of the program ends.
+// page of an HTML file in a QWebEngineView from memory and ends once that results page is shown
+// (loaded, pictures included, and painted: PaintProbe), the same point at which the start-up
+// probe of the program ends.
 //
 //   velmora_floor PAGE.html [--base URL] [--hold MS] [--size WxH]
 //

@@ -5,11 +5,11 @@
 
 class QWebEnginePage;
 
-// Ends the process at the first contentful paint of a results page (a page with the pager's
-// links): from the first loadFinished on, it asks the page every few milliseconds, prints the
-// times since it was made, then leaves with _exit, so that the toolkit's tear-down is not part of
-// a start-up figure. Shared by the floor program and the start-up probe of the program, which
-// end at the same point. Gives up with exit status 1 after a minute.
+// Ends the process when the first results page is shown (ResultsPageWatch: loaded, pictures
+// included, and painted): prints the times since it was made, then leaves with _exit, so that
+// the toolkit's tear-down is not part of a start-up figure. Shared by the floor program and the
+// start-up probe of the program, which end at the same point. Gives up with exit status 1 after
+// a minute.
 class PaintProbe : public QObject
 {
 public:
@@ -22,13 +22,9 @@ public:
     void Watch(QWebEnginePage *page);
 
 private:
-    void Poll();
     void Painted();
 
     QElapsedTimer m_clock;
-    QWebEnginePage *m_page = nullptr;
     qint64 m_loadFinishedMs = -1; // the last loadFinished
-    bool m_polling = false;
     int m_holdMs = 0;
-    bool m_done = false;
 };

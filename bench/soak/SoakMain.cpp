@@ -1,0 +1,119 @@
+// A soak of the program's own window: built as the program builds it (its look, the compiled
+// deployment values, so against the sandbox that bench/soak.sh starts), it goes through many
+// searches the way a shopper does, in turn: a keyword typed and "搜索" clicked, a node of the
+// category tree clicked, the pager's "下一页" twice and "上一页". Each search is timed
+// from the click to the paint of its results page; a search that shows none within 20 s fails.
+// The memory of the whole process tree (the program and the browser engine's helper processes)
+// is sampled every ten searches; its growth is taken from a tenth of the way to the end, each
+// point the median of the five samples up to it.
+//
+//   velmora_soak [SEARCHES]      (default 1000)
+//
+// Prints key=value lines (SoakRecord); the exit status is 1 when a search failed.
+
+#include "CompiledDeployment.h"
+#include "bench/ProcessTreeSample.h"
+#include "bench/soak/SearchDriver.h"
+#include "bench/soak/SoakRecord.h"
+#include "window/ApplicationLook.h"
+#include "window/MainWindow.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kBoundMs = 20000;
+constexpr int kSampleEvery = 10;
+constexpr int kReportEvery = 50; // a progress line on the standard error
+constexpr int kDefaultSearches = 1000;
+
+// A keyword of an item title finds a page of items or less; a category has many pages.
+enum class Step {
+    Keyword,
+    Category,
+    NextPage,
+    NextPageAgain,
+    PreviousPage,
+};
+constexpr Step kSteps[] = {
+        Step::Keyword, Step::Category, Step::NextPage, Step::NextPageAgain, Step::PreviousPage};
+
+SearchOutcome Search(SearchDriver &driver, Step step, int search)
+{
+    switch (step) {
+    case Step::Keyword:
+        return driver.SearchKeyword(search);
+    case Step::Category:
+        // One step of the cycle in five: successive category steps click successive nodes.
+        return driver.SelectCategory(1 + search / static_cast<int>(std::size(kSteps)));
+    case Step::NextPage:
+    case Step::NextPageAgain:
+        return driver.FollowPagerLink(QString::fromUtf8("下一页"));
+    case Step::PreviousPage:
+        return driver.FollowPagerLink(QString::fromUtf8("上一页"));
+    }
+    return {};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (::geteuid() == 0) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
+    QApplication application(argc, argv);
+    const int searches = argc > 1 ? std::atoi(argv[1]) : kDefaultSearches;
+    if (searches < 1) {
+        std::fputs("usage: velmora_soak [SEARCHES]\n", stderr);
+        return 2;
+    }
+    ApplicationLook::Apply(application);
+    // Nothing is opened and no message box waits for a click: a warning is told and counted as
+    // the failure of its search.
+    MainWindow window(CompiledDeployment(),
+                      UrlOpener([](const QUrl &) { return false; }),
+                      WarningPresenter([](QWidget *, const QString &text, const QString &) {
+                          std::fprintf(stderr, "velmora_soak: warning \"%s\"\n", qPrintable(text));
+                      }));
+    window.show();
+    SearchDriver driver(window, kBoundMs);
+    if (!driver.WaitForFirstPage().shown) {
+        std::fputs("velmora_soak: the window showed no first results page\n", stderr);
+        return 1;
+    }
+
+    // Growth is taken from a tenth of the way in: the engine's caches fill in the first searches.
+    const int earlySearch = std::max(1, searches / 10);
+    SoakRecord record(searches, earlySearch);
+    for (int search = 1; search <= searches; ++search) {
+        const Step step = kSteps[(search - 1) % std::size(kSteps)];
+        const SearchOutcome outcome = Search(driver, step, search);
+        record.AddSearch(outcome.shown, outcome.clickToPaintMs, outcome.itemRows);
+        if (!outcome.shown) {
+            std::fprintf(stderr, "velmora_soak: search %d showed no results page\n", search);
+        }
+        if (search % kSampleEvery == 0 || search == earlySearch || search == searches) {
+            const ProcessTreeSample sample = SampleProcessTree(::getpid());
+            record.AddMemory(search, sample);
+            if (search % kReportEvery == 0) {
+                std::fprintf(stderr,
+                             "velmora_soak: %d searches, RSS %ld MiB, PSS %ld MiB\n",
+                             search,
+                             sample.rssKib / 1024,
+                             sample.pssKib / 1024);
+            }
+        }
+    }
+    record.Print(stdout);
+    std::fflush(stdout);
+    return record.Failed() == 0 ? 0 : 1;
+}
