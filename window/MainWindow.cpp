@@ -18,12 +18,16 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <algorithm>
 
 namespace {
+
+// The browser's cache of pictures: about a dozen pages of 160-pixel pictures.
+constexpr int kPictureCacheBytes = 4 * 1024 * 1024;
 
 QString Text(const char *utf8)
 {
@@ -189,6 +193,9 @@ void MainWindow::BuildResultsBox()
                                     m_webBrowser1);
     // The results page needs no script: answers from the network cannot run any either.
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    // Nearly every results page brings pictures that no page showed before, so an unbounded
+    // cache only grows through a long session; a few pages' worth serves going back and forth.
+    m_page->profile()->setHttpCacheMaximumSize(kPictureCacheBytes);
     m_webBrowser1->setPage(m_page);
     m_webBrowser1->installEventFilter(this);
 

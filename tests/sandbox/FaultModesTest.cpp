@@ -157,10 +157,12 @@ TEST(EveryAnswerLatencyTest, HoldsBackEveryKindOfAnswerUntilTheSandboxStops)
                                          "/pic/" + iid + ".jpg_160x160.jpg",
                                          "/item?id=" + iid,
                                          "/"};
+    // The requests outlive the sandbox object, which they must not touch.
+    const int port = sandbox->Port();
     std::vector<std::future<RawAnswer>> answers;
     for (const std::string &path : paths) {
-        answers.push_back(std::async(
-                std::launch::async, [&sandbox = *sandbox, path] { return RawGet(sandbox, path); }));
+        answers.push_back(
+                std::async(std::launch::async, [port, path] { return RawGet(port, path); }));
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (sandbox->Requests().size() < paths.size()

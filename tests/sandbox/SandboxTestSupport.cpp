@@ -15,7 +15,12 @@ SandboxOptions QuietOptions()
 
 RawAnswer RawGet(const SandboxServer &sandbox, const std::string &pathAndQuery)
 {
-    httplib::Client client("127.0.0.1", sandbox.Port());
+    return RawGet(sandbox.Port(), pathAndQuery);
+}
+
+RawAnswer RawGet(int port, const std::string &pathAndQuery)
+{
+    httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(std::chrono::seconds(30));
     RawAnswer answer;
     if (auto result = client.Get(pathAndQuery.c_str())) {

@@ -25,6 +25,8 @@ struct RawAnswer
 
 // GET of a path ("/router/rest?...") on the sandbox, through an HTTP library of its own.
 RawAnswer RawGet(const SandboxServer &sandbox, const std::string &pathAndQuery);
+// The same on the sandbox's port, for threads that may outlive the sandbox object.
+RawAnswer RawGet(int port, const std::string &pathAndQuery);
 
 // GET of a full URL that points at the sandbox.
 RawAnswer RawGetUrl(const SandboxServer &sandbox, const std::string &url);
