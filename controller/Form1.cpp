@@ -34,16 +34,16 @@ TForm1::TForm1(MainWindowView &view, Deployment deployment)
     , m_deployment(std::move(deployment))
     , m_windowCaption(MakeWindowCaption(m_deployment.chatGroup))
 {
-    m_view.ClearTree();
-    for (const CategoryEntry &entry : kDesignTimeCategories) {
-        m_view.AddTopNode(std::string(entry.name), entry.id);
-    }
-
     ApplyReadTimeout();
     ConfigUrl = m_deployment.siteRoot + m_deployment.configPath;
     ItemConditions.nick = m_deployment.affiliateNick;
     PageNo = 1;
     CatRows = nullptr;
+    // The view is not built yet: the fetch calls nothing of it until its completion is taken.
+    m_startingUp = true;
+    m_fetchEnded = !StartWorker([this](std::stop_token stop, std::uint64_t run) {
+        LoadDeployment(std::move(stop), run);
+    }); // a fetch that cannot start ends as one with the configuration server down
 }
 
 void TForm1::LoadDeployment(std::stop_token stop, std::uint64_t run) noexcept
@@ -97,22 +97,36 @@ TForm1::~TForm1()
 
 void TForm1::FormCreate()
 {
+    m_view.ClearTree();
+    for (const CategoryEntry &entry : kDesignTimeCategories) {
+        m_view.AddTopNode(std::string(entry.name), entry.id);
+    }
     // Busy as during a search, which follows the fetch at once.
     m_view.SetCaption(std::string(kSearchingCaption));
     m_view.NavigateBlank();
     m_view.SetControlsEnabled(false);
-    m_startingUp = true;
-    if (!StartWorker([this](std::stop_token stop, std::uint64_t run) {
-            LoadDeployment(std::move(stop), run);
-        })) {
-        FinishStartUp(); // as with a configuration server that is down
+    m_formCreated = true;
+    // A fetch that has ended already goes on at once; its completion, still queued, is stale.
+    if (m_fetchEnded || Searching == 0) {
+        FinishStartUp();
+    }
+}
+
+void TForm1::OnStartUpFetched()
+{
+    m_fetchEnded = true;
+    if (m_formCreated) {
+        FinishStartUp();
     }
 }
 
 void TForm1::FinishStartUp()
 {
+    if (!m_startingUp) {
+        return;
+    }
     if (m_worker) {
-        m_worker->WaitIdle(); // the fetch posted this just before its last step
+        m_worker->WaitIdle(); // the fetch posts its completion just before its last step
     }
     // Later fetches of these two run on the main thread, with no stop token.
     XMLData1.Http().SetStopToken({});
@@ -315,7 +329,7 @@ void TForm1::OnCompletion(int message, std::uint64_t run)
     }
     switch (message) {
     case kStartUpDone:
-        FinishStartUp();
+        OnStartUpFetched();
         break;
     case WM_SEARCH_DONE:
         WMSearchDone();

@@ -29,9 +29,10 @@ class TMyThread;
 class TForm1
 {
 public:
-    // Fills the view's tree with the design-time category list and sets the configuration
-    // address, the affiliate nick and page 1. Fetches nothing: FormCreate does, off the main
-    // thread. Every request of the window's logic has the deployment's read time-out.
+    // Sets the configuration address, the affiliate nick and page 1, and starts the start-up
+    // fetch on the worker: LoadKeys and, when it succeeds, the three sections, the keys copied
+    // and the top-level categories. Calls nothing of the view, which may not be built yet. Every
+    // request of the window's logic has the deployment's read time-out.
     TForm1(MainWindowView &view, Deployment deployment);
     // Stops a running search or start-up fetch promptly (its transfer is abandoned) and waits for
     // its worker; no completion reaches the view afterwards.
@@ -39,11 +40,10 @@ public:
     TForm1(const TForm1 &) = delete;
     TForm1 &operator=(const TForm1 &) = delete;
 
-    // Busy caption and blank page at once; the controls stay disabled while a worker runs the
-    // start-up fetch (LoadKeys and, when it succeeds, the three sections, the keys copied and
-    // the top-level categories), so the browser engine starts meanwhile. When the fetch ends:
-    // tree from the fetched categories, credit selections 0 and 19, caption, first search
-    // (TreeView1Change with the first node), centred category name.
+    // The design-time tree, the busy caption and the blank page at once; the controls stay
+    // disabled until the start-up fetch has ended. Then: tree from the fetched categories, credit
+    // selections 0 and 19, caption, first search (TreeView1Change with the first node), centred
+    // category name.
     void FormCreate();
     void FormClose();    // blank page
     void Button1Click(); // "搜索": page 1 of the criteria shown
@@ -75,7 +75,8 @@ private:
     bool StartWorker(std::function<void(std::stop_token, std::uint64_t)> body);
     // Worker thread: the configuration and the top-level categories.
     void LoadDeployment(std::stop_token stop, std::uint64_t run) noexcept;
-    // Main thread, from the start-up fetch's completion.
+    // Main thread: the start-up fetch's completion, and what follows once FormCreate has run.
+    void OnStartUpFetched();
     void FinishStartUp();
     void FillCategoryTree();
     void ShowHtml(const std::string &html);
@@ -132,6 +133,8 @@ private:
     // True while the start-up fetch runs: the worker owns the configuration reader, the category
     // client and every record, and the handlers that use them do nothing.
     bool m_startingUp = false;
+    bool m_fetchEnded = false; // its completion has been taken, or it never started
+    bool m_formCreated = false;
     // 1 from the worker's creation (main thread) until its last step (worker thread).
     std::atomic<int> Searching{0};
     // Counts the runs started; a completion of an earlier run than the last one is stale.

@@ -84,8 +84,9 @@ MainWindow::MainWindow(Deployment deployment,
     , m_opener(std::move(opener))
     , m_warnings(std::move(warnings))
 {
+    // The logic first: it starts fetching the configuration while the browser engine starts.
+    m_form = std::make_unique<TForm1>(*this, deployment);
     BuildWindow(deployment);
-    m_form = std::make_unique<TForm1>(*this, std::move(deployment));
     ConnectEvents();
     m_form->FormCreate();
 }

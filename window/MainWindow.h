@@ -24,7 +24,8 @@ class TForm1;
 
 // The main window: the controls of the design at their places, bound to the window's logic
 // (TForm1), which it owns and for which it provides the platform operations. Constructing it
-// starts loading the configuration on a worker; the first search follows when it arrives.
+// starts loading the configuration on a worker before the controls and the browser are built;
+// the first search follows when it has arrived.
 class MainWindow final : public QWidget, public MainWindowView
 {
     Q_OBJECT

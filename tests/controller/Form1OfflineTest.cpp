@@ -42,6 +42,17 @@ protected:
         return *form;
     }
 
+    // Create, FormCreate and the first search run to its end, which forgets what it showed.
+    void StartUp()
+    {
+        Create();
+        form->FormCreate();
+        ASSERT_TRUE(WaitIdle());
+        view.captions.clear();
+        view.pages.clear();
+        view.warnings.clear();
+    }
+
     // Runs the main thread's tasks until the run has ended and given the window back.
     bool WaitIdle()
     {
@@ -61,9 +72,10 @@ TEST_F(Form1OfflineTest, StartsWithTheDesignTimeTreeAndOneFailureMessage)
     for (const CategoryEntry &entry : kDesignTimeCategories) {
         designTime.emplace_back(entry.name);
     }
-    EXPECT_EQ(view.Texts(view.TopNodes()), designTime);
+    EXPECT_TRUE(view.TopNodes().empty()) << "the window is not built before FormCreate";
 
     form->FormCreate();
+    EXPECT_EQ(view.Texts(view.TopNodes()), designTime);
     EXPECT_FALSE(view.controlsEnabled);
     ASSERT_TRUE(WaitIdle());
 
@@ -110,7 +122,7 @@ TEST_F(Form1OfflineTest, RangesArePutInOrderBeforeTheRun)
             {"equal bounds stay", 100, 100, 4, 4, 100, 100, 4, 4},
             {"already in order", 1, 2, 0, 1, 1, 2, 0, 1},
     };
-    Create();
+    StartUp();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         view.lowestPrice = c.lowPrice;
@@ -128,7 +140,7 @@ TEST_F(Form1OfflineTest, RangesArePutInOrderBeforeTheRun)
 
 TEST_F(Form1OfflineTest, KeywordButtonAsksForAKeywordAndOpensNothingWithoutCredentials)
 {
-    Create();
+    StartUp();
     form->Button2Click();
     ASSERT_EQ(view.warnings.size(), 1u);
     EXPECT_EQ(view.warnings[0].text, "请输入关键字");
@@ -159,7 +171,7 @@ TEST_F(Form1OfflineTest, LinkLabelOpensOnlyAWebAddress)
 
 TEST_F(Form1OfflineTest, NavigationsThatAreNoPageCommandAreDecidedWithoutASearch)
 {
-    Create();
+    StartUp();
 
     struct Case
     {
@@ -196,7 +208,7 @@ TEST_F(Form1OfflineTest, NavigationsThatAreNoPageCommandAreDecidedWithoutASearch
 // Every run here fails at once; the window's thread takes each completion only when it pumps.
 TEST_F(Form1OfflineTest, ACompletionOfAnEarlierRunIsIgnored)
 {
-    Create();
+    StartUp();
     form->Button1Click();
     ASSERT_TRUE(
             view.WaitUntil([this] { return !form->IsSearching() && view.PendingTasks() == 1; }));

@@ -118,7 +118,6 @@ TEST_F(Form1SandboxTest, StartsWithTheFetchedTreeAndSearchesAllCategories)
     const std::vector<std::string> expectedTree = FetchedTreeOf(topLevel);
     ASSERT_EQ(expectedTree.size(), topLevel.size() + 1 - kExcludedCategoryNames.size())
             << "the sandbox offers all six excluded names";
-    EXPECT_TRUE(RequestsOf(kCategories).empty()) << "fetched from FormCreate on, not before";
 
     form->FormCreate();
     ASSERT_TRUE(WaitIdle());
