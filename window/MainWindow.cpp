@@ -26,9 +26,6 @@
 
 namespace {
 
-// The browser's cache of pictures: about a dozen pages of 160-pixel pictures.
-constexpr int kPictureCacheBytes = 4 * 1024 * 1024;
-
 QString Text(const char *utf8)
 {
     return QString::fromUtf8(utf8);
@@ -194,9 +191,10 @@ void MainWindow::BuildResultsBox()
                                     m_webBrowser1);
     // The results page needs no script: answers from the network cannot run any either.
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    // Nearly every results page brings pictures that no page showed before, so an unbounded
-    // cache only grows through a long session; a few pages' worth serves going back and forth.
-    m_page->profile()->setHttpCacheMaximumSize(kPictureCacheBytes);
+    // Nearly every results page brings pictures that no page showed before, so the engine's
+    // cache of them only grows through a long session (by about a tenth over a thousand
+    // searches, bounded or not); a page shown again fetches its pictures again instead.
+    m_page->profile()->setHttpCacheType(QWebEngineProfile::NoCache);
     m_webBrowser1->setPage(m_page);
     m_webBrowser1->installEventFilter(this);
 
