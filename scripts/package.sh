@@ -27,8 +27,11 @@ launcher=()
 if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# Warnings stay warnings here: at -O3 GCC 12 reports false overlaps inside std::string (-Wrestrict)
+# that the development builds, which fail on every warning, never see.
 cmake --fresh -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCHMARKS=OFF "${launcher[@]}" "$@" >&2
+    -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCHMARKS=OFF -DVELMORA_WARNINGS_AS_ERRORS=OFF \
+    "${launcher[@]}" "$@" >&2
 cmake --build "$build" -j2 >&2
 
 rm -rf "$build/packages"
