@@ -5,9 +5,9 @@
 //
 //   velmora_startup_probe [--hold MS]
 //
-// Prints the browser's size and, at the paint, the milliseconds from main to the last
-// loadFinished and to the paint. --hold keeps the process MS milliseconds longer (for the
-// memory sampler).
+// Prints the browser's size, the window's size with the browser's place in it, and, at the paint,
+// the milliseconds from main to the last loadFinished and to the paint. --hold keeps the process MS
+// milliseconds longer (for the memory sampler).
 
 #include "CompiledDeployment.h"
 #include "bench/floor/PaintProbe.h"
@@ -45,6 +45,13 @@ int main(int argc, char *argv[])
     }
     probe.Watch(browser->page());
     window.show();
-    std::printf("browser=%dx%d\n", browser->width(), browser->height());
+    const QPoint place = browser->mapTo(&window, QPoint(0, 0));
+    std::printf("browser=%dx%d\nwindow=%dx%d+%d+%d\n",
+                browser->width(),
+                browser->height(),
+                window.width(),
+                window.height(),
+                place.x(),
+                place.y());
     return application.exec();
 }

@@ -5,12 +5,14 @@
 #
 # Starts the sandbox marketplace on the port the build's deployment values name, adding
 # LATENCY_MS before every answer it gives (gateway, configuration document, pictures, badges: a
-# shopper far from the servers), then times with hyperfine, from process start to the first
-# results page shown (loaded, pictures included, and painted):
+# shopper far from the servers), then times with hyperfine, one run of each in turn RUNS times,
+# from process start to the first results page shown (loaded, pictures included, and painted):
 #   program  the start-up probe (build/bench/velmora_startup_probe): the program's own window,
 #            with the compiled deployment values, ending at its first results page
 #   floor    a minimal QWebEngineView program (bench/floor/) showing the same results page
-#            from a file, its pictures from the same sandbox, ending at the same point
+#            from a file, its pictures from the same sandbox, ending at the same point; its
+#            browser has the program's size and place in an otherwise empty window of the
+#            program's size
 # and samples the memory of each one's whole process tree (the program and the engine's helper
 # processes) every 20 ms, up to 1.5 s after that paint. Runs under xvfb-run -a (it restarts
 # itself there when no display is set), with QTWEBENGINE_DISABLE_SANDBOX=1 as root.
@@ -52,38 +54,52 @@ sandbox_start "$build" "$work" --every-answer-latency-ms "$latency"
 site="$sandbox_site"
 "$sample" "$site" >"$work/page.html"
 
-# The floor shows the page in a browser of the program's size, which one run of the program
-# tells (it also warms the caches as the other runs find them).
+# The floor shows the page in a browser of the program's size and place, in a window of the
+# program's size (the engine's pictures are composed into the whole window), which one run of the
+# program tells; it also warms the caches as the other runs find them.
 size=699x596
+window=945x681+237+76
 names=()
 commands=()
 if [ -x "$probe" ]; then
-    size="$("$probe" 2>/dev/null | sed -n 's/^browser=//p')"
+    "$probe" >"$work/probe" 2>/dev/null
+    size="$(sed -n 's/^browser=//p' "$work/probe")"
+    window="$(sed -n 's/^window=//p' "$work/probe")"
     names+=(program)
     commands+=("$probe")
 else
     echo "startup.sh: $probe is not built; timing the floor only" >&2
 fi
 names+=(floor)
-commands+=("$floor $work/page.html --size $size")
+commands+=("$floor $work/page.html --size $size --window $window")
 
 # The helper processes of a run that has ended leave within moments; the pause keeps them out
-# of the next run.
-hyperfine_args=(--warmup 2 --runs "$runs" --prepare "sleep 0.3" --export-csv "$work/times.csv"
-    --style basic)
+# of the next run. The runs alternate, one of each command per round, so that a drift in the
+# machine's speed during the benchmark weighs on both alike.
+hyperfine_args=(--prepare "sleep 0.3" --style basic)
 for i in "${!names[@]}"; do
     hyperfine_args+=(-n "${names[$i]}" "${commands[$i]}")
 done
-hyperfine "${hyperfine_args[@]}" >&2
+hyperfine --warmup 2 --runs 1 "${hyperfine_args[@]}" >/dev/null 2>&1
+for round in $(seq "$runs"); do
+    hyperfine --runs 1 --export-csv "$work/round.csv" "${hyperfine_args[@]}" >/dev/null
+    # name,mean,... (seconds)
+    awk -F, 'NR > 1 { print $1, $2 }' "$work/round.csv" >>"$work/times"
+    echo "startup.sh: round $round of $runs" >&2
+done
 
-# name,mean,stddev,median,user,system,min,max (seconds)
-while IFS=, read -r name mean stddev median _ _ min max; do
-    [ "$name" = command ] && continue
-    awk -v n="$name" -v mean="$mean" -v sd="$stddev" -v med="$median" -v lo="$min" -v hi="$max" \
-        'BEGIN { printf "startup_%s_ms=%.0f startup_%s_sd_ms=%.0f startup_%s_median_ms=%.0f startup_%s_min_ms=%.0f startup_%s_max_ms=%.0f\n",
-                 n, mean * 1000, n, sd * 1000, n, med * 1000, n, lo * 1000, n, hi * 1000 }' |
-        tr ' ' '\n'
-done <"$work/times.csv"
+for name in "${names[@]}"; do
+    awk -v n="$name" '$1 == n { print $2 * 1000 }' "$work/times" | sort -n |
+        awk -v n="$name" '
+            { t[NR] = $1; sum += $1; sumsq += $1 * $1 }
+            END {
+                mean = sum / NR
+                sd = NR > 1 ? sqrt((sumsq - NR * mean * mean) / (NR - 1)) : 0
+                median = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
+                printf "startup_%s_ms=%.0f\nstartup_%s_sd_ms=%.0f\nstartup_%s_median_ms=%.0f\n", n, mean, n, sd, n, median
+                printf "startup_%s_min_ms=%.0f\nstartup_%s_max_ms=%.0f\n", n, t[1], n, t[NR]
+            }'
+done
 
 # Peak memory: the median of three runs each.
 for i in "${!names[@]}"; do

@@ -3,18 +3,22 @@
 // (loaded, pictures included, and painted: PaintProbe), the same point at which the start-up
 // probe of the program ends.
 //
-//   velmora_floor PAGE.html [--base URL] [--hold MS] [--size WxH]
+//   velmora_floor PAGE.html [--base URL] [--hold MS] [--size WxH] [--window WxH+X+Y]
 //
 // --base gives the page's base URL (default http://localhost/), --hold keeps the process MS
 // milliseconds after the paint (for the memory sampler), --size the view's size (default
-// 1000x700). It prints one line: milliseconds from main to loadFinished and to the paint.
+// 1000x700). --window puts the view at X,Y in an otherwise empty window of W by H pixels: the
+// engine's pictures are composed into the whole window, so a larger window costs more to paint
+// whatever it holds. It prints one line: milliseconds from main to loadFinished and to the paint.
 
 #include "bench/floor/PaintProbe.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QWebEngineView>
+#include <QWidget>
 
 #include <unistd.h>
 
@@ -41,6 +45,7 @@ int main(int argc, char **argv)
     const QString html = QString::fromUtf8(file.readAll());
     QUrl base(QStringLiteral("http://localhost/"));
     QSize size(1000, 700);
+    QRect windowGeometry; // none: the view is the window
     for (int i = 2; i + 1 < arguments.size(); i += 2) {
         if (arguments[i] == QLatin1String("--base")) {
             base = QUrl(arguments[i + 1]);
@@ -49,13 +54,32 @@ int main(int argc, char **argv)
         } else if (arguments[i] == QLatin1String("--size")) {
             const QStringList parts = arguments[i + 1].split(QLatin1Char('x'));
             size = QSize(parts.value(0).toInt(), parts.value(1).toInt());
+        } else if (arguments[i] == QLatin1String("--window")) {
+            static const QRegularExpression geometry(
+                    QStringLiteral("^(\\d+)x(\\d+)\\+(\\d+)\\+(\\d+)$"));
+            const QRegularExpressionMatch match = geometry.match(arguments[i + 1]);
+            if (!match.hasMatch()) {
+                std::fputs("velmora_floor: --window takes WxH+X+Y\n", stderr);
+                return 2;
+            }
+            windowGeometry = QRect(match.captured(3).toInt(),
+                                   match.captured(4).toInt(),
+                                   match.captured(1).toInt(),
+                                   match.captured(2).toInt());
         }
     }
 
-    QWebEngineView view;
+    QWidget frame;
+    QWebEngineView view(windowGeometry.isNull() ? nullptr : &frame);
     view.resize(size);
     probe.Watch(view.page());
-    view.show();
+    if (windowGeometry.isNull()) {
+        view.show();
+    } else {
+        frame.resize(windowGeometry.size());
+        view.move(windowGeometry.topLeft());
+        frame.show();
+    }
     view.setHtml(html, base);
     return app.exec();
 }
