@@ -4,8 +4,8 @@
 // category tree clicked, the pager's "下一页" twice and "上一页". Each search is timed
 // from the click to the paint of its results page; a search that shows none within 20 s fails.
 // The memory of the whole process tree (the program and the browser engine's helper processes)
-// is sampled every ten searches; its growth is taken from a tenth of the way to the end, each
-// point the median of the five samples up to it.
+// is sampled every five searches; its growth from a tenth of the way to the end is read off the
+// least-squares line through the samples in between.
 //
 //   velmora_soak [SEARCHES]      (default 1000)
 //
@@ -30,7 +30,7 @@
 namespace {
 
 constexpr int kBoundMs = 20000;
-constexpr int kSampleEvery = 10;
+constexpr int kSampleEvery = 5;
 constexpr int kReportEvery = 50; // a progress line on the standard error
 constexpr int kDefaultSearches = 1000;
 

@@ -16,14 +16,41 @@ double Percentile(const std::vector<double> &sorted, double percent)
     return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
 }
 
-double Mib(long kib)
+double Mib(double kib)
 {
-    return static_cast<double>(kib) / 1024.0;
+    return kib / 1024.0;
 }
 
-double GrowthPercent(long from, long to)
+double GrowthPercent(double from, double to)
 {
-    return from > 0 ? 100.0 * static_cast<double>(to - from) / static_cast<double>(from) : 0;
+    return from > 0 ? 100.0 * (to - from) / from : 0;
+}
+
+// The least-squares line through the points (x, y), as its values at first and last.
+struct Line
+{
+    double atFirst = 0;
+    double atLast = 0;
+};
+
+template <typename Points, typename Y>
+Line FitLine(const Points &points, Y y, double first, double last)
+{
+    const auto n = static_cast<double>(points.size());
+    double meanX = 0;
+    double meanY = 0;
+    for (const auto &point : points) {
+        meanX += point.search / n;
+        meanY += y(point) / n;
+    }
+    double covariance = 0;
+    double variance = 0;
+    for (const auto &point : points) {
+        covariance += (point.search - meanX) * (y(point) - meanY);
+        variance += (point.search - meanX) * (point.search - meanX);
+    }
+    const double slope = variance > 0 ? covariance / variance : 0;
+    return {meanY + slope * (first - meanX), meanY + slope * (last - meanX)};
 }
 
 } // namespace
@@ -51,32 +78,12 @@ void SoakRecord::AddMemory(int search, const ProcessTreeSample &sample)
 {
     m_peakRssKib = std::max(m_peakRssKib, sample.rssKib);
     m_peakPssKib = std::max(m_peakPssKib, sample.pssKib);
-    m_recent.push_back(sample);
-    if (m_recent.size() > kSamplesPerPoint) {
-        m_recent.pop_front();
+    m_lastProcesses = sample.processes.size();
+    if (search >= m_earlySearch) {
+        m_trend.push_back({static_cast<double>(search),
+                           static_cast<double>(sample.rssKib),
+                           static_cast<double>(sample.pssKib)});
     }
-    if (search == m_earlySearch) {
-        m_early = Median(m_recent);
-    }
-}
-
-SoakRecord::Memory SoakRecord::Median(const std::deque<ProcessTreeSample> &samples)
-{
-    std::vector<long> rss;
-    std::vector<long> pss;
-    for (const ProcessTreeSample &sample : samples) {
-        rss.push_back(sample.rssKib);
-        pss.push_back(sample.pssKib);
-    }
-    const auto median = [](std::vector<long> &values) {
-        if (values.empty()) {
-            return 0L;
-        }
-        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-        std::nth_element(values.begin(), middle, values.end());
-        return *middle;
-    };
-    return {median(rss), median(pss)};
 }
 
 void SoakRecord::Print(std::FILE *out) const
@@ -89,19 +96,23 @@ void SoakRecord::Print(std::FILE *out) const
     std::fprintf(out, "soak_median_ms=%.0f\n", Percentile(sorted, 50));
     std::fprintf(out, "soak_p99_ms=%.0f\n", Percentile(sorted, 99));
     std::fprintf(out, "soak_max_ms=%.0f\n", sorted.empty() ? 0 : sorted.back());
-    std::fprintf(out, "soak_peak_rss_mib=%.0f\n", Mib(m_peakRssKib));
-    std::fprintf(out, "soak_peak_pss_mib=%.0f\n", Mib(m_peakPssKib));
-    if (m_early && !m_recent.empty()) {
-        const Memory last = Median(m_recent);
+    std::fprintf(out, "soak_peak_rss_mib=%.0f\n", Mib(static_cast<double>(m_peakRssKib)));
+    std::fprintf(out, "soak_peak_pss_mib=%.0f\n", Mib(static_cast<double>(m_peakPssKib)));
+    if (m_trend.size() >= 2) {
+        const double first = m_trend.front().search;
+        const double last = m_trend.back().search;
+        const Line rss = FitLine(
+                m_trend, [](const Point &point) { return point.rssKib; }, first, last);
+        const Line pss = FitLine(
+                m_trend, [](const Point &point) { return point.pssKib; }, first, last);
         std::fprintf(out, "soak_early_search=%d\n", m_earlySearch);
-        std::fprintf(out, "soak_early_rss_mib=%.0f\n", Mib(m_early->rssKib));
-        std::fprintf(out, "soak_last_rss_mib=%.0f\n", Mib(last.rssKib));
-        std::fprintf(
-                out, "soak_rss_growth_pct=%.1f\n", GrowthPercent(m_early->rssKib, last.rssKib));
-        std::fprintf(out, "soak_early_pss_mib=%.0f\n", Mib(m_early->pssKib));
-        std::fprintf(out, "soak_last_pss_mib=%.0f\n", Mib(last.pssKib));
-        std::fprintf(
-                out, "soak_pss_growth_pct=%.1f\n", GrowthPercent(m_early->pssKib, last.pssKib));
-        std::fprintf(out, "soak_processes=%zu\n", m_recent.back().processes.size());
+        std::fprintf(out, "soak_memory_samples=%zu\n", m_trend.size());
+        std::fprintf(out, "soak_early_rss_mib=%.0f\n", Mib(rss.atFirst));
+        std::fprintf(out, "soak_last_rss_mib=%.0f\n", Mib(rss.atLast));
+        std::fprintf(out, "soak_rss_growth_pct=%.1f\n", GrowthPercent(rss.atFirst, rss.atLast));
+        std::fprintf(out, "soak_early_pss_mib=%.0f\n", Mib(pss.atFirst));
+        std::fprintf(out, "soak_last_pss_mib=%.0f\n", Mib(pss.atLast));
+        std::fprintf(out, "soak_pss_growth_pct=%.1f\n", GrowthPercent(pss.atFirst, pss.atLast));
+        std::fprintf(out, "soak_processes=%zu\n", m_lastProcesses);
     }
 }

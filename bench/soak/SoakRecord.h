@@ -4,15 +4,13 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <deque>
-#include <optional>
 #include <vector>
 
 // The figures of a soak: the click-to-paint times of the searches that showed a results page,
 // the searches that did not, and the memory of the process tree sampled along the way: its peak,
-// and its growth from an early search to the last. The memory at a search is the median of the
-// last few samples up to it, so that one sample taken amid the engine's garbage collection does
-// not decide the growth.
+// and its growth from an early search to the last. The growth is read off the least-squares line
+// through every sample from the early search on, so that the engine's garbage collection, which
+// moves single samples by several percent either way, does not decide it.
 class SoakRecord
 {
 public:
@@ -33,17 +31,15 @@ private:
     int m_emptyPages = 0;
     std::vector<double> m_clickToPaintMs;
 
-    struct Memory
+    struct Point
     {
-        long rssKib = 0;
-        long pssKib = 0;
+        double search = 0;
+        double rssKib = 0;
+        double pssKib = 0;
     };
 
-    static constexpr std::size_t kSamplesPerPoint = 5;
-    static Memory Median(const std::deque<ProcessTreeSample> &samples);
-
-    std::deque<ProcessTreeSample> m_recent; // the last kSamplesPerPoint samples
-    std::optional<Memory> m_early;
+    std::vector<Point> m_trend; // the samples from the early search on
+    std::size_t m_lastProcesses = 0;
     long m_peakRssKib = 0;
     long m_peakPssKib = 0;
 };
