@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up time and peak memory of the program against the floor of its toolkit.
 #
-#   bench/startup.sh [BUILD_DIR] [RUNS] [LATENCY_MS]      (default: build, 10 runs, 0 ms)
+#   bench/startup.sh [BUILD_DIR] [RUNS] [LATENCY_MS]      (default: build, 20 runs, 0 ms)
 #
 # Starts the sandbox marketplace on the port the build's deployment values name, adding
 # LATENCY_MS before every answer it gives (gateway, configuration document, pictures, badges: a
@@ -22,7 +22,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build="${1:-build}"
-runs="${2:-10}"
+runs="${2:-20}"
 latency="${3:-0}"
 if [ -z "${DISPLAY:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$build" "$runs" "$latency"

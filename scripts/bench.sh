@@ -13,11 +13,11 @@
 #   - a soak of the window through many searches (bench/soak.sh); goals: no search without its
 #     results page, and the memory grows by at most 5 % from a tenth of the way to the end
 #   scripts/bench.sh [RUNS] [SEARCHES]    RUNS: timed runs of each start-up program (default
-#                                         10); SEARCHES: the soak's searches (default 1000)
+#                                         20); SEARCHES: the soak's searches (default 1000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-runs="${1:-10}"
+runs="${1:-20}"
 searches="${2:-1000}"
 bash scripts/install-deps.sh
 bash scripts/build.sh
