@@ -2,7 +2,7 @@
 
 class QApplication;
 
-// The program's own look: the Fusion style with a small style sheet.
+// The program's own look: its style (Fusion with the program's colours) and the window's font.
 class ApplicationLook
 {
 public:

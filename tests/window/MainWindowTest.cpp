@@ -6,7 +6,9 @@
 #include "sandbox/SandboxServer.h"
 #include "window/ApplicationLook.h"
 #include "window/BadgeImages.h"
+#include "window/WindowDesign.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
@@ -236,6 +238,34 @@ void MainWindowTest::listsHoldTheDesignedItemsInOrder()
     QFETCH(int, index);
     QFETCH(QString, text);
     QCOMPARE(m_ui->Control<QComboBox>(qPrintable(list))->itemText(index), text);
+}
+
+void MainWindowTest::listsDropDownAsPlainListsOfTheirDesignedRows_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("rows");
+    QTest::addRow("locations") << "ComboBox3" << WindowDesign::kLocationListRows; // of 63
+    QTest::addRow("lowest credit") << "ComboBoxEx1" << WindowDesign::kCreditListRows;
+}
+
+void MainWindowTest::listsDropDownAsPlainListsOfTheirDesignedRows()
+{
+    QFETCH(QString, list);
+    QFETCH(int, rows);
+    auto *box = m_ui->Control<QComboBox>(qPrintable(list));
+    // A list shown as a menu would put the current item over the box, and show every item.
+    const int chosen = box->currentIndex();
+    box->setCurrentIndex(box->count() / 2);
+    box->showPopup();
+    QAbstractItemView *view = box->view();
+    QVERIFY(WaitUntil([&] { return view->isVisible(); }));
+    const int rowsShown = view->viewport()->height() / view->sizeHintForRow(0);
+    const int listTop = view->window()->geometry().top();
+    const int boxBottom = box->mapToGlobal(QPoint(0, box->height())).y();
+    box->hidePopup();
+    box->setCurrentIndex(chosen);
+    QCOMPARE(rowsShown, rows);
+    QCOMPARE_GE(listTop, boxBottom - 1);
 }
 
 void MainWindowTest::sellerLinksOpenTheShopsAffiliateLink_data()

@@ -28,6 +28,8 @@ private slots:
     void startUpShowsTheFetchedTreeAndTheDesignedControls();
     void listsHoldTheDesignedItemsInOrder_data();
     void listsHoldTheDesignedItemsInOrder();
+    void listsDropDownAsPlainListsOfTheirDesignedRows_data();
+    void listsDropDownAsPlainListsOfTheirDesignedRows();
     void sellerLinksOpenTheShopsAffiliateLink_data();
     void sellerLinksOpenTheShopsAffiliateLink();
     void keysInTheBrowserAreDroppedWhileLeftClicksFollowLinks();

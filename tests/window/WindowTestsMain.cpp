@@ -6,6 +6,7 @@
 // With a test object's name first (MainWindowTest, ...), only that object runs, with the rest of
 // the arguments; otherwise every object runs with all of them.
 
+#include "ApplicationStyleTest.h"
 #include "BadgeImagesTest.h"
 #include "MainWindowLifetimeTest.h"
 #include "MainWindowTest.h"
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
     objects.push_back(std::make_unique<UrlOpenerTest>());
     objects.push_back(std::make_unique<WarningPresenterTest>());
     objects.push_back(std::make_unique<BadgeImagesTest>());
+    objects.push_back(std::make_unique<ApplicationStyleTest>());
     objects.push_back(std::make_unique<ResultsBrowserPageTest>());
     objects.push_back(std::make_unique<MainWindowTest>());
     objects.push_back(std::make_unique<MainWindowLifetimeTest>());

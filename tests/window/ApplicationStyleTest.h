@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QObject>
+
+// The program's style: the colours of its push buttons in each state and of its group boxes.
+class ApplicationStyleTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buttonsShowTheirStateInGroundAndBorder_data();
+    void buttonsShowTheirStateInGroundAndBorder();
+    void groupBoxesAreFramedOnTheirOwnGround();
+};
