@@ -64,6 +64,21 @@ NewControl(QWidget *parent, const char *name, const QRect &geometry, Arguments &
     return control;
 }
 
+// The credit badges, drawn once for both credit lists.
+QList<QIcon> BadgeIcons()
+{
+    QList<QIcon> icons;
+    icons.reserve(BadgeImages::kCount);
+    for (int i = 0; i < BadgeImages::kCount; ++i) {
+        const QPixmap badge = QPixmap::fromImage(BadgeImages::Draw(i));
+        QIcon icon;
+        icon.addPixmap(badge, QIcon::Normal);
+        icon.addPixmap(badge, QIcon::Selected);
+        icons.append(icon);
+    }
+    return icons;
+}
+
 void AddLabel(QWidget *parent, const char *text, QPoint position)
 {
     auto *label = new QLabel(Text(text), parent);
@@ -117,8 +132,9 @@ void MainWindow::BuildSearchBox()
     using namespace WindowDesign;
     m_groupBox1 = NewControl<QGroupBox>(this, "GroupBox1", kGroupBox1);
     m_edit1 = NewControl<QLineEdit>(m_groupBox1, "Edit1", kEdit1);
-    m_comboBoxEx1 = NewCreditList("ComboBoxEx1", kComboBoxEx1);
-    m_comboBoxEx2 = NewCreditList("ComboBoxEx2", kComboBoxEx2);
+    const QList<QIcon> badges = BadgeIcons();
+    m_comboBoxEx1 = NewCreditList("ComboBoxEx1", kComboBoxEx1, badges);
+    m_comboBoxEx2 = NewCreditList("ComboBoxEx2", kComboBoxEx2, badges);
     m_spinEdit1 = NewPriceBox("SpinEdit1", kSpinEdit1);
     m_spinEdit2 = NewPriceBox("SpinEdit2", kSpinEdit2);
 
@@ -153,17 +169,14 @@ void MainWindow::BuildSearchBox()
     AddLabel(m_groupBox1, kLabel4Text, kLabel4);
 }
 
-QComboBox *MainWindow::NewCreditList(const char *name, const QRect &geometry)
+QComboBox *
+MainWindow::NewCreditList(const char *name, const QRect &geometry, const QList<QIcon> &badges)
 {
     auto *list = NewControl<QComboBox>(m_groupBox1, name, geometry);
     list->setIconSize(BadgeImages::kSize);
     list->setMaxVisibleItems(WindowDesign::kCreditListRows);
-    for (int i = 0; i < BadgeImages::kCount; ++i) {
-        const QPixmap badge = QPixmap::fromImage(BadgeImages::Draw(i));
-        QIcon icon;
-        icon.addPixmap(badge, QIcon::Normal);
-        icon.addPixmap(badge, QIcon::Selected);
-        list->addItem(icon, QString());
+    for (const QIcon &badge : badges) {
+        list->addItem(badge, QString());
     }
     return list;
 }
@@ -211,6 +224,8 @@ void MainWindow::BuildCategoryPane(const Deployment &deployment)
     m_treeView1->setIndentation(kTreeIndent);
     m_treeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_treeView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Every node is one line of text in the window's font: the tree need not measure each one.
+    m_treeView1->setUniformRowHeights(true);
     SetTextColour(m_treeView1, QPalette::Text, kActiveCaptionColour);
 
     m_edit2 = NewControl<QLineEdit>(this, "Edit2", kEdit2);

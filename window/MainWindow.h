@@ -5,6 +5,8 @@
 #include "window/UrlOpener.h"
 #include "window/WarningPresenter.h"
 
+#include <QIcon>
+#include <QList>
 #include <QWidget>
 
 #include <memory>
@@ -96,7 +98,7 @@ private:
     template <typename... Parameters, typename... Arguments>
     void Dispatch(void (TForm1::*handler)(Parameters...), Arguments &&...arguments);
     bool LetNavigationGoOn(const QUrl &url);
-    QComboBox *NewCreditList(const char *name, const QRect &geometry);
+    QComboBox *NewCreditList(const char *name, const QRect &geometry, const QList<QIcon> &badges);
     QSpinBox *NewPriceBox(const char *name, const QRect &geometry);
 
     UrlOpener m_opener;
