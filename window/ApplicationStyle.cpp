@@ -101,14 +101,15 @@ void ApplicationStyle::drawComplexControl(ComplexControl control,
                                           QPainter *painter,
                                           const QWidget *widget) const
 {
-    if (control == CC_GroupBox) {
+    const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option);
+    if (control == CC_GroupBox && box) {
         DrawRoundedBox(painter,
                        option->rect,
                        kGroupBoxRadius,
                        QColor(kGroupBoxBorder),
                        QColor(kGroupBoxGround));
         // A title or check box, where a box has one, over the ground.
-        QStyleOptionGroupBox rest = *qstyleoption_cast<const QStyleOptionGroupBox *>(option);
+        QStyleOptionGroupBox rest = *box;
         rest.subControls &= ~SC_GroupBoxFrame;
         QProxyStyle::drawComplexControl(control, &rest, painter, widget);
         return;

@@ -8,6 +8,8 @@
 #include <QStyleOption>
 #include <QTest>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr QSize kBox{80, 40};
