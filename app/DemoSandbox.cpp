@@ -17,6 +17,8 @@
 #include <cstring>
 #include <utility>
 
+namespace velmora {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -241,3 +243,5 @@ void DemoSandbox::Stop()
     m_process.Reset();
     m_output.Reset();
 }
+
+} // namespace velmora

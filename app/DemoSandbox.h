@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <string>
 
+namespace velmora {
+
 // The bundled sandbox marketplace of a demo build. Start() makes sure something answers on the
 // sandbox's port on 127.0.0.1, starting the sandbox program when nothing does; the sandbox it
 // started stops when this object goes, and the kernel stops it when the program dies in any
@@ -46,3 +48,5 @@ private:
     FileDescriptor m_process; // the sandbox's process, as a pidfd
     FileDescriptor m_output;  // its standard output: its first line says it listens
 };
+
+} // namespace velmora

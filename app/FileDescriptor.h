@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace velmora {
+
 // The one owner of a file descriptor: closes it when it goes.
 class FileDescriptor
 {
@@ -43,3 +45,5 @@ public:
 private:
     int m_fd = -1;
 };
+
+} // namespace velmora

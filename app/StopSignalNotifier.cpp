@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstring>
 
+namespace velmora {
+
 namespace {
 
 constexpr std::array kStopSignals{SIGINT, SIGTERM, SIGHUP};
@@ -70,3 +72,5 @@ void StopSignalNotifier::Drain()
         emit StopRequested(number);
     }
 }
+
+} // namespace velmora

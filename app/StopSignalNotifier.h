@@ -6,6 +6,8 @@
 
 class QSocketNotifier;
 
+namespace velmora {
+
 // Hands SIGINT, SIGTERM and SIGHUP over to the main thread as the Qt signal StopRequested, so
 // that the program can close its window and end as when the shopper closes it (a session that
 // ends, Ctrl+C in a terminal). While one exists, those signals no longer end the process at once.
@@ -28,3 +30,5 @@ private:
     FileDescriptor m_writeEnd;
     QSocketNotifier *m_notifier = nullptr;
 };
+
+} // namespace velmora

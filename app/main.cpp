@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 // The sandbox marketplace that a demo build starts (0: a publisher's build, which starts none).
@@ -45,6 +47,10 @@ void ShowSandboxFailure(const std::string &reason)
 }
 
 } // namespace
+
+} // namespace velmora
+
+using namespace velmora;
 
 int main(int argc, char *argv[])
 {

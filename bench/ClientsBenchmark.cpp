@@ -19,6 +19,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 struct ItemRecords
@@ -197,6 +199,10 @@ void Dump()
 }
 
 } // namespace
+
+} // namespace velmora
+
+using namespace velmora;
 
 int main(int argc, char **argv)
 {

@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <string>
 
+namespace velmora {} // namespace velmora
+
+using namespace velmora;
+
 int main(int argc, char **argv)
 {
     if (argc != 2) {

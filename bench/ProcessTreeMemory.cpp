@@ -17,6 +17,10 @@
 #include <set>
 #include <thread>
 
+namespace velmora {} // namespace velmora
+
+using namespace velmora;
+
 int main(int argc, char **argv)
 {
     if (argc < 2) {

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 // Parent of every process now running.
@@ -82,3 +84,5 @@ ProcessTreeSample SampleProcessTree(pid_t root)
     }
     return sample;
 }
+
+} // namespace velmora

@@ -4,6 +4,8 @@
 
 #include <set>
 
+namespace velmora {
+
 // The memory of a process and of every process below it (such as the browser engine's helper
 // processes), summed from /proc at one moment, in KiB.
 struct ProcessTreeSample
@@ -15,3 +17,5 @@ struct ProcessTreeSample
 
 // A process that ends while it is read counts with what was read of it.
 ProcessTreeSample SampleProcessTree(pid_t root);
+
+} // namespace velmora

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -218,5 +220,7 @@ BENCHMARK(SearchOverhead)
         ->MinTime(3.0);
 
 } // namespace
+
+} // namespace velmora
 
 BENCHMARK_MAIN();

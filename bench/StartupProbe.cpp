@@ -22,6 +22,10 @@
 
 #include <cstdio>
 
+namespace velmora {} // namespace velmora
+
+using namespace velmora;
+
 int main(int argc, char *argv[])
 {
     PaintProbe probe;

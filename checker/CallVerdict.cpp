@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstddef>
 
+namespace velmora {
+
 namespace {
 
 // The marketplace's error codes that the advice tells apart.
@@ -363,3 +365,5 @@ Verdict CallVerdict(const CallOutcome &outcome,
     }
     return {false, "failed", {}};
 }
+
+} // namespace velmora

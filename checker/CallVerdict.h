@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // The verdict on one service call from its outcome: a gateway error, a failed transfer or an
 // answer the client could not read, translated into what the publisher must change, naming the
 // document elements of the request's vocabulary. `timeout` is the read time-out the call had.
@@ -18,3 +20,5 @@ Verdict CallVerdict(const CallOutcome &outcome,
 // The parameters a gateway error names: the list after the colon of its message, as in
 // "Missing Required Arguments:cid,keyword", else of its sub-message or sub-code.
 std::vector<std::string> NamedParameters(const CallOutcome &outcome);
+
+} // namespace velmora

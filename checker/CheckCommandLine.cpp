@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace velmora {
+
 namespace {
 
 // Longer waits are of no use to a check.
@@ -165,3 +167,5 @@ std::string UsageText(const CheckSettings &defaults)
     }
     return text;
 }
+
+} // namespace velmora

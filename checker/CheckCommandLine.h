@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 struct CheckCommandLine
 {
     CheckSettings settings;
@@ -20,3 +22,5 @@ CheckCommandLine ParseCheckCommandLine(const std::vector<std::string> &args,
                                        CheckSettings defaults);
 
 std::string UsageText(const CheckSettings &defaults);
+
+} // namespace velmora

@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+namespace velmora {
+
 int RunCheckProgram(const std::vector<std::string> &args,
                     const CheckSettings &defaults,
                     std::ostream &out,
@@ -36,3 +38,5 @@ int RunCheckProgram(const std::vector<std::string> &args,
     WriteReport(out, steps, commandLine.quiet);
     return AllPassed(steps) ? kCheckPassed : kCheckFailed;
 }
+
+} // namespace velmora

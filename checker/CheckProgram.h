@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // Exit statuses of velmora-check.
 inline constexpr int kCheckPassed = 0;
 inline constexpr int kCheckFailed = 1;
@@ -18,3 +20,5 @@ int RunCheckProgram(const std::vector<std::string> &args,
                     const CheckSettings &defaults,
                     std::ostream &out,
                     std::ostream &err);
+
+} // namespace velmora

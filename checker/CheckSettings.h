@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // A word the marketplace's item search always finds plenty of.
 inline constexpr std::string_view kDefaultKeyword = "连衣裙";
 
@@ -16,3 +18,5 @@ struct CheckSettings
     Deployment deployment;
     std::string keyword = std::string(kDefaultKeyword);
 };
+
+} // namespace velmora

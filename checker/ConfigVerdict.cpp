@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+namespace velmora {
+
 namespace {
 
 // A value that still holds one of the template's "@...@" placeholders.
@@ -104,3 +106,5 @@ Verdict SectionVerdict(const ConfigOutcome &outcome)
 {
     return ElementVerdict(outcome);
 }
+
+} // namespace velmora

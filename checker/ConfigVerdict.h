@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace velmora {
+
 // Where a publisher finds every element the program reads, with what it is for.
 inline constexpr const char *kTemplateHint =
         "the template data/publisher/config-template.xml (installed as "
@@ -24,3 +26,5 @@ Verdict SectionVerdict(const ConfigOutcome &outcome);
 
 // "present, 32 characters" or "empty": what may be shown of a secret.
 std::string SecretPresence(const std::string &secret);
+
+} // namespace velmora

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <utility>
 
+namespace velmora {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -454,3 +456,5 @@ void DeploymentCheck::SkipRequests(const std::string &reason)
         Skip(std::string(step), std::string(method), reason);
     }
 }
+
+} // namespace velmora

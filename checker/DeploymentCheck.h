@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 // Checks a deployment by doing what the program does at start-up and in one ordinary use, with
 // the program's own configuration reader and clients: fetch the configuration document, read the
 // keys and every section, then one request per service method, built as the program builds it
@@ -103,3 +105,5 @@ private:
 
     std::vector<StepReport> m_steps;
 };
+
+} // namespace velmora

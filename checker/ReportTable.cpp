@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace velmora {
+
 namespace {
 
 constexpr std::string_view kIndent = "    ";
@@ -155,3 +157,5 @@ void WriteReport(std::ostream &out, const std::vector<StepReport> &steps, bool q
             << " skipped.\n";
     }
 }
+
+} // namespace velmora

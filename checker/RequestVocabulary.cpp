@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace velmora {
+
 const ParameterRoute *RequestVocabulary::Find(std::string_view name) const
 {
     for (const auto member : {&ParameterRoute::sentName, &ParameterRoute::gatewayName}) {
@@ -12,3 +14,5 @@ const ParameterRoute *RequestVocabulary::Find(std::string_view name) const
     }
     return nullptr;
 }
+
+} // namespace velmora

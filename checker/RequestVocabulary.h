@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 // How one request parameter travels: the marketplace's own name for it, the name it is sent
 // under, the document element that gives that name and the one that gives its value (empty
 // when the value does not come from the document), and the value (never the signature).
@@ -101,3 +103,5 @@ RequestVocabulary VocabularyOf(typename Traits::Conditions conditions,
     }
     return vocabulary;
 }
+
+} // namespace velmora

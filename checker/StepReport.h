@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 enum class StepResult {
     Passed,
     Failed,
@@ -35,3 +37,5 @@ inline constexpr std::string_view kShopLookup = "shop lookup";
 inline constexpr std::string_view kShopLink = "shop link";
 inline constexpr std::string_view kKeywordLink = "keyword link";
 } // namespace StepName
+
+} // namespace velmora

@@ -1,5 +1,7 @@
 #include "checker/TransferVerdict.h"
 
+namespace velmora {
+
 namespace {
 
 std::string HttpStatusAdvice(long status, const TransferTarget &target)
@@ -86,3 +88,5 @@ Verdict TransferVerdict(const TransferReport &transfer, const TransferTarget &ta
     }
     return verdict;
 }
+
+} // namespace velmora

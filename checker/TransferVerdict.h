@@ -6,6 +6,8 @@
 #include <chrono>
 #include <string>
 
+namespace velmora {
+
 // Where a transfer went: whom ("the configuration server", "the gateway"), the address asked for
 // (never a signed request's), what decides that address, and how long the program waits.
 struct TransferTarget
@@ -21,3 +23,5 @@ Verdict TransferVerdict(const TransferReport &transfer, const TransferTarget &ta
 
 // "15 s", "0.25 s".
 std::string SecondsText(std::chrono::milliseconds duration);
+
+} // namespace velmora

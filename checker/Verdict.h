@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // What a step of the check found: whether it passed, the outcome in a few words, and for a
 // failure what the publisher must do about it.
 struct Verdict
@@ -11,3 +13,5 @@ struct Verdict
     std::string outcome;
     std::vector<std::string> advice;
 };
+
+} // namespace velmora

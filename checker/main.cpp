@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+namespace velmora {} // namespace velmora
+
+using namespace velmora;
+
 int main(int argc, char **argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);

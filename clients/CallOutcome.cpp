@@ -2,6 +2,8 @@
 
 #include <exception>
 
+namespace velmora {
+
 namespace {
 
 // The text of the error answer's child of that name, or empty when it is missing or unreadable.
@@ -60,3 +62,5 @@ CallOutcome ReadServiceAnswer(XmlDocument &document,
     }
     return outcome;
 }
+
+} // namespace velmora

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // How a service client's last Query ended.
 enum class CallStatus {
     Ok,
@@ -38,3 +40,5 @@ CallOutcome ReadServiceAnswer(XmlDocument &document,
                               std::string_view body,
                               std::string_view checkElement,
                               const std::function<void()> &parse) noexcept;
+
+} // namespace velmora

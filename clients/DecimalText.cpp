@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+namespace velmora {
+
 std::optional<std::int64_t> ParseDecimal(std::string_view text)
 {
     std::int64_t value = 0;
@@ -18,3 +20,5 @@ std::optional<std::int64_t> WholeNumber(std::string_view text)
     const auto value = ParseDecimal(text);
     return value && *value >= 0 ? value : std::nullopt;
 }
+
+} // namespace velmora

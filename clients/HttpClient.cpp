@@ -5,6 +5,8 @@
 #include <array>
 #include <mutex>
 
+namespace velmora {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -178,3 +180,5 @@ std::string HttpClient::Get(const std::string &url)
     }
     throw HttpError(ErrorText(m_lastTransfer));
 }
+
+} // namespace velmora

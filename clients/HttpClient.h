@@ -7,6 +7,8 @@
 #include <stop_token>
 #include <string>
 
+namespace velmora {
+
 // Raised by HttpClient::Get for every failure: no connection, a read time-out, an HTTP error
 // status, a body over the size limit, or a stop request. The message never holds the URL, whose
 // query may carry values the caller would rather not see in a log.
@@ -88,3 +90,5 @@ private:
     std::string m_caFile;
     TransferReport m_lastTransfer;
 };
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace velmora {
+
 namespace {
 
 struct DigestContextDeleter
@@ -41,3 +43,5 @@ std::string Md5Hex(std::string_view bytes)
     }
     return hex;
 }
+
+} // namespace velmora

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 // Declarative tables from which each client's defaults, request and parse are built.
 
 // A name field of a record (an answer field, an answer element) and its built-in spelling. An
@@ -160,3 +162,5 @@ std::vector<RequestParam> CollectParams(std::span<const ParamRow<Conditions, Nam
     }
     return params;
 }
+
+} // namespace velmora

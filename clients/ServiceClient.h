@@ -14,6 +14,8 @@
 #include <string_view>
 #include <utility>
 
+namespace velmora {
+
 // The REST gateway URL that the clients use while their Name record gives none.
 const std::string &DefaultGatewayUrl();
 
@@ -229,7 +231,7 @@ public:
 
     void ClearResults() requires(Traits::kClearsResults) { Traits::Clear(m_result); }
 
-    static std::string UrlEncode(std::string_view bytes) { return ::UrlEncode(bytes); }
+    static std::string UrlEncode(std::string_view bytes) { return velmora::UrlEncode(bytes); }
 
     // The records of the last Query, defaults filled in, and the result storage.
     const Conditions &LastConditions() const { return m_conditions; }
@@ -262,3 +264,5 @@ private:
     CallOutcome m_outcome;
     std::function<std::string()> m_timestampSource = &LocalTimestamp;
 };
+
+} // namespace velmora

@@ -5,6 +5,8 @@
 #include <array>
 #include <ctime>
 
+namespace velmora {
+
 namespace {
 
 constexpr char kUpperHex[] = "0123456789ABCDEF";
@@ -155,3 +157,5 @@ SignedRequest SignRequest(const RequestFrame &frame, const std::vector<RequestPa
     url.append(frame.signName).append("=").append(Md5Hex(signText));
     return request;
 }
+
+} // namespace velmora

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 // How a request value is written into the sign text and into the URL.
 enum class ValueKind {
     Plain,     // identifiers, numbers, codes: signed as they are
@@ -58,3 +60,5 @@ std::string LocalTimestampAt(std::time_t instant);
 // Sign text: secret, app key name and value, every parameter's name and sign form in the given
 // order, secret. URL: gateway "?" every "name=value&" in the same order, then the sign pair.
 SignedRequest SignRequest(const RequestFrame &frame, const std::vector<RequestParam> &params);
+
+} // namespace velmora

@@ -1,5 +1,7 @@
 #include "clients/TaobaoCats.h"
 
+namespace velmora {
+
 void TaobaoCatsTraits::FillOwnDefaults(Conditions &conditions, Info &, Name &, XML &)
 {
     // Without ids and without a parent the request asks for the top-level categories.
@@ -14,3 +16,5 @@ void TaobaoCatsTraits::Parse(XmlNode root, const Info &info, const XML &xml, Res
         ReadFields<Info>(category, info, row, kAnswerFields);
     });
 }
+
+} // namespace velmora

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // Item categories, service method "taobao.itemcats.get".
 
 struct TaobaoCatsConditions
@@ -97,3 +99,5 @@ struct TaobaoCatsTraits : ClientTraitsBase<TaobaoCatsConditions,
 
 class TTaobaoCats : public TServiceClient<TaobaoCatsTraits>
 {};
+
+} // namespace velmora

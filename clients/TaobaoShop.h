@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // Shop lookup, service method "taobao.shop.get": a seller's nick to the seller's shop.
 
 struct TaobaoShopConditions
@@ -91,3 +93,5 @@ struct TaobaoShopTraits : ClientTraitsBase<TaobaoShopConditions,
 
 class TTaobaoShop : public TServiceClient<TaobaoShopTraits>
 {};
+
+} // namespace velmora

@@ -1,5 +1,7 @@
 #include "clients/TaobaoUsers.h"
 
+namespace velmora {
+
 void TaobaoUsersTraits::FillOwnDefaults(Conditions &, Info &info, Name &, XML &)
 {
     FillNames<UserCredit>(info.buyer_credit, kCreditFields);
@@ -31,3 +33,5 @@ void TaobaoUsersTraits::Parse(XmlNode root, const Info &info, const XML &xml, Re
         readCredit(member, xml.seller_credit, info.seller_credit, row.seller_credit);
     });
 }
+
+} // namespace velmora

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // User lookup, service method "taobao.users.get".
 
 struct TaobaoUsersConditions
@@ -126,3 +128,5 @@ struct TaobaoUsersTraits : ClientTraitsBase<TaobaoUsersConditions,
 
 class TTaobaoUsers : public TServiceClient<TaobaoUsersTraits>
 {};
+
+} // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <optional>
 
+namespace velmora {
+
 bool TaobaokeItemTraits::HasRequiredValues(const Conditions &conditions)
 {
     return (!conditions.cid.empty() || !conditions.keyword.empty()) && !conditions.nick.empty();
@@ -38,3 +40,5 @@ std::string StripTags(std::string_view text)
     out.append(text.substr(position));
     return out;
 }
+
+} // namespace velmora

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // Affiliate item search, service method "taobao.taobaoke.items.get".
 
 struct TaobaokeItemConditions
@@ -202,3 +204,5 @@ class TTaobaokeItem : public TServiceClient<TaobaokeItemTraits>
 // Removes every "<...>" run: "a<b>c</b>d" becomes "acd". A bracket that has no partner after it
 // stays, and the text is read once, so stray brackets can never hold the loop.
 std::string StripTags(std::string_view text);
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // Keyword affiliate link, service method "taobao.taobaoke.listurl.get".
 
 struct TaobaokeListurlConditions
@@ -78,3 +80,5 @@ struct TaobaokeListurlTraits : ClientTraitsBase<TaobaokeListurlConditions,
 
 class TTaobaokeListurl : public TServiceClient<TaobaokeListurlTraits>
 {};
+
+} // namespace velmora

@@ -1,8 +1,12 @@
 #include "clients/TaobaokeShop.h"
 
+namespace velmora {
+
 void TaobaokeShopTraits::Parse(XmlNode root, const Info &info, const XML &xml, Result &result)
 {
     ReadList(root.ChildByName(xml.taobaoke_shops), result, [&](XmlNode shop, Info &row) {
         ReadFields<Info>(shop, info, row, kAnswerFields);
     });
 }
+
+} // namespace velmora

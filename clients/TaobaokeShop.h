@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // Shop affiliate links, service method "taobao.taobaoke.shops.convert".
 
 struct TaobaokeShopConditions
@@ -94,3 +96,5 @@ struct TaobaokeShopTraits : ClientTraitsBase<TaobaokeShopConditions,
 
 class TTaobaokeShop : public TServiceClient<TaobaokeShopTraits>
 {};
+
+} // namespace velmora

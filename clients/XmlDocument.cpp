@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace velmora {
+
 namespace {
 
 // Comments, instructions and whitespace-only text are never kept. The fragment option keeps
@@ -281,3 +283,5 @@ XmlNode XmlDocument::DocumentElement() const
     }
     return XmlNode(m_document->document_element().internal_object());
 }
+
+} // namespace velmora

@@ -13,6 +13,8 @@ struct xml_node_struct;
 class xml_document;
 } // namespace pugi
 
+namespace velmora {
+
 // Raised for a text that is not well-formed XML and for the failing node operations below.
 class XmlError : public std::runtime_error
 {
@@ -97,3 +99,5 @@ private:
     std::unique_ptr<pugi::xml_document> m_document;
     bool m_loaded = false;
 };
+
+} // namespace velmora

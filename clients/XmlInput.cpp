@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+namespace velmora {
+
 namespace {
 
 struct ConverterDeleter
@@ -334,3 +336,5 @@ bool CheckReferences(std::string_view utf8)
     }
     return touchesText;
 }
+
+} // namespace velmora

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // Prepares a document's bytes for the XML parser, which reads UTF-8 only and leaves some of
 // what XML forbids unchecked. Each step raises XmlError for input that is not well-formed XML.
 
@@ -20,3 +22,5 @@ void CheckXmlCharacters(std::string_view utf8);
 // Returns whether a comment or processing instruction stands next to text (anything but
 // whitespace and markup), where dropping it leaves two texts to be joined.
 bool CheckReferences(std::string_view utf8);
+
+} // namespace velmora

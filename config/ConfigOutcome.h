@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace velmora {
+
 // Which step of the configuration reader's last load went wrong.
 enum class ConfigStatus {
     Ok,
@@ -26,3 +28,5 @@ struct ConfigOutcome
     std::string path;
     std::string detail; // the parser's message
 };
+
+} // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <exception>
 
+namespace velmora {
+
 namespace {
 
 std::string JoinPath(std::string_view parent, std::string_view name)
@@ -79,3 +81,5 @@ void LoadSection(XmlDocument &document,
         outcome.path = path;
     }
 }
+
+} // namespace velmora

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 // One row of a section table: an element path below a group element ("v", "buyer_credit/lever")
 // and the record field that receives its text.
 struct ConfigField
@@ -53,3 +55,5 @@ XmlNode ReadChild(XmlNode parent,
                   std::string_view parentPath,
                   std::string_view name,
                   ConfigOutcome &outcome);
+
+} // namespace velmora

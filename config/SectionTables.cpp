@@ -1,5 +1,7 @@
 #include "config/SectionTables.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr bool kGuarded = true;
@@ -261,3 +263,5 @@ ConfigSectionTable MakeSectionTable(TaobaokeListurlConditions &c,
                     {"xmlname", kAlways, {{"taobaoke_item", &x.taobaoke_item}}},
             }};
 }
+
+} // namespace velmora

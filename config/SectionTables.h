@@ -8,6 +8,8 @@
 #include "clients/TaobaokeShop.h"
 #include "config/ConfigSection.h"
 
+namespace velmora {
+
 // Each client's section of the configuration document, bound to the four records given: which
 // element fills which field. The configuration reader loads the sections by these tables; a
 // table made over scratch records tells which element renames a parameter or an answer name.
@@ -32,3 +34,5 @@ ConfigSectionTable MakeSectionTable(TaobaokeListurlConditions &c,
                                     TaobaokeListurlInfo &i,
                                     TaobaokeListurlName &n,
                                     TaobaokeListurlXML &x);
+
+} // namespace velmora

@@ -5,6 +5,8 @@
 
 #include <exception>
 
+namespace velmora {
+
 void TXMLData::LoadTable(const ConfigSectionTable &table)
 {
     LoadSection(m_document, table.section, table.groups, m_outcome);
@@ -103,3 +105,5 @@ void TXMLData::LoadTaobaokeListurl(TaobaokeListurlConditions &c,
 {
     LoadTable(MakeSectionTable(c, i, n, x));
 }
+
+} // namespace velmora

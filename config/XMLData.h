@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 struct ConfigSectionTable;
 
 // The remote configuration: fetches the publisher's document once and fills each client's
@@ -66,3 +68,5 @@ private:
     XmlDocument m_document;
     ConfigOutcome m_outcome;
 };
+
+} // namespace velmora

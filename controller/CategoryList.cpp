@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace velmora {
+
 const std::array<CategoryEntry, 55> kDesignTimeCategories{{
         {"所有类目", 0},
         {"数码相机/摄像机/摄影器材", 14},
@@ -72,3 +74,5 @@ std::optional<std::int64_t> ParseCategoryId(std::string_view cid)
 {
     return ParseDecimal(cid);
 }
+
+} // namespace velmora

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+namespace velmora {
+
 struct CategoryEntry
 {
     std::string_view name;
@@ -29,3 +31,5 @@ bool IsExcludedCategory(std::string_view name);
 
 // A category id as the service writes it; nothing when the text is not a decimal number.
 std::optional<std::int64_t> ParseCategoryId(std::string_view cid);
+
+} // namespace velmora

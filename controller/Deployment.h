@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+namespace velmora {
+
 // The values a publisher deploys with, compiled into the program and handed to the main window's
 // logic as one struct (tests pass their own). The service clients' default gateway URL is the
 // one deployment value that is not here: the clients carry it themselves.
@@ -20,3 +22,5 @@ struct Deployment
     // service request alike (HttpClient::SetReadTimeout).
     std::chrono::milliseconds readTimeout = HttpClient::kDefaultReadTimeout;
 };
+
+} // namespace velmora

@@ -12,6 +12,8 @@
 #include <map>
 #include <utility>
 
+namespace velmora {
+
 namespace {
 
 // Top-level categories read from a fetched table, and sub-categories read under one node.
@@ -534,3 +536,5 @@ void TForm1::TreeView1Change(TreeNode node)
     PageNo = 1;
     StartSearch();
 }
+
+} // namespace velmora

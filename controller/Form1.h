@@ -20,6 +20,8 @@
 #include <stop_token>
 #include <string>
 
+namespace velmora {
+
 class TMyThread;
 
 // The main window's logic: start-up, the search run, the results page, the page's link commands
@@ -146,3 +148,5 @@ private:
     bool m_closing = false;
     std::unique_ptr<TMyThread> m_worker;
 };
+
+} // namespace velmora

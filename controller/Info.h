@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // One item of a results page, as the search run fills it.
 struct Info
 {
@@ -16,3 +18,5 @@ struct Info
 };
 
 using PInfo = std::vector<Info>;
+
+} // namespace velmora

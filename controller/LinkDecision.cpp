@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace velmora {
+
 namespace {
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
@@ -42,3 +44,5 @@ LinkDecision DecideLink(std::string_view address)
     }
     return {LinkCommand::Ignore, {}};
 }
+
+} // namespace velmora

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // What a navigation of the results page's browser means.
 enum class LinkCommand {
     Blank,    // "about:blank": the browser goes on
@@ -30,3 +32,5 @@ LinkDecision DecideLink(std::string_view address);
 // True for an http or https address (scheme in either case); only those are opened in the
 // system's web browser.
 bool IsWebAddress(std::string_view address);
+
+} // namespace velmora

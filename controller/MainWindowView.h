@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+namespace velmora {
+
 // An opaque handle to a node of the window's category tree; empty for none.
 class TreeNode
 {
@@ -75,3 +77,5 @@ public:
     virtual void ShowPage(const std::string &html) = 0; // replaces the document from memory
     virtual void OpenInSystemBrowser(const std::string &url) = 0; // http and https only
 };
+
+} // namespace velmora

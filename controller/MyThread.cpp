@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace velmora {
+
 TMyThread::TMyThread(std::atomic<int> &searching)
     : m_searching(searching)
     , m_thread([this](std::stop_token stop) { Execute(std::move(stop)); })
@@ -53,3 +55,5 @@ void TMyThread::Execute(std::stop_token threadStop) noexcept
         m_changed.notify_all();
     }
 }
+
+} // namespace velmora

@@ -7,6 +7,8 @@
 #include <stop_token>
 #include <thread>
 
+namespace velmora {
+
 // The search worker, kept for the window's life so that a run starts without starting a thread.
 // It runs the bodies handed to it one at a time. The busy flag is 1 from Run until the body has
 // returned (or thrown), which is the run's last step. Each body gets a stop token of its own;
@@ -38,3 +40,5 @@ private:
     std::stop_source m_runStop; // of the body handed over last
     std::jthread m_thread;      // last: it uses the members above
 };
+
+} // namespace velmora

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstddef>
 
+namespace velmora {
+
 std::string HtmlEscape(std::string_view text)
 {
     std::string escaped;
@@ -106,3 +108,5 @@ std::string EmptyResultsPage()
     page += PageTail;
     return page;
 }
+
+} // namespace velmora

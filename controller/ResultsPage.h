@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // The start of every results page: the style sheet, the body and the centred division.
 inline constexpr std::string_view PageHead =
         "<style>.mydiv {float: left;height: 280px;\ttext-align: center;margin-left: 5px; "
@@ -74,3 +76,5 @@ std::string BuildResultsPage(const PInfo &rows);
 
 // The page shown while a search runs.
 std::string EmptyResultsPage();
+
+} // namespace velmora

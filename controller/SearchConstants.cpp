@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+namespace velmora {
+
 namespace {
 
 template <std::size_t N>
@@ -57,3 +59,5 @@ std::string BadgeUrlForLevel(std::string_view rankImageBase, std::string_view le
     url += BadgeImages[static_cast<std::size_t>(*value - 1)];
     return url;
 }
+
+} // namespace velmora

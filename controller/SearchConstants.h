@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // Completion messages of a search run, posted by the worker to the main window.
 inline constexpr int WM_SEARCH_DONE = 1045;   // the item search succeeded; Results holds the rows
 inline constexpr int WM_SEARCH_FAILED = 1046; // the item search failed
@@ -63,3 +65,5 @@ std::string_view CreditLevelAt(int index);
 // The badge URL of a seller credit level text: rankImageBase + BadgeImages[L - 1] for a decimal
 // level L from 1 to 20; empty for any other text (the badge then shows nothing).
 std::string BadgeUrlForLevel(std::string_view rankImageBase, std::string_view level);
+
+} // namespace velmora

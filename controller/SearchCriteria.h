@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace velmora {
+
 // The criteria of one search run, read from the window on the main thread when the run starts,
 // after the ranges were put in order; the worker reads only this copy.
 struct SearchCriteria
@@ -17,3 +19,5 @@ struct SearchCriteria
     int sortIndex = 0;
     int pageNo = 1;
 };
+
+} // namespace velmora

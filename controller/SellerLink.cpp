@@ -2,6 +2,8 @@
 
 #include "clients/SignedRequest.h"
 
+namespace velmora {
+
 std::string MakeSellerLink(std::string_view nick)
 {
     std::string link(kSellerLinkPrefix);
@@ -16,3 +18,5 @@ std::optional<std::string> SellerNickFromLink(std::string_view address)
     }
     return DecodePercentEscapes(address.substr(kSellerLinkPrefix.size()));
 }
+
+} // namespace velmora

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 namespace {
 
 template <class Client, class Load>
@@ -21,6 +23,10 @@ void LoadInto(TXMLData &reader, Load load)
 }
 
 } // namespace
+
+} // namespace velmora
+
+using namespace velmora;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

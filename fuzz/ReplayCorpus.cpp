@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+namespace velmora {} // namespace velmora
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
 
 namespace {

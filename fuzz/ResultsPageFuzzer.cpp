@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 std::vector<std::string> SplitOnZero(std::string_view data)
@@ -47,6 +49,10 @@ void Require(bool condition)
 }
 
 } // namespace
+
+} // namespace velmora
+
+using namespace velmora;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

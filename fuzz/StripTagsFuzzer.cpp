@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <string_view>
 
+namespace velmora {} // namespace velmora
+
+using namespace velmora;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char *>(data), size);

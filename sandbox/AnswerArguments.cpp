@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace velmora {
+
 namespace {
 
 std::vector<std::string> SplitCommas(const std::string &text)
@@ -78,3 +80,5 @@ std::vector<std::string> RequiredKnownFields(const QueryParams &params,
     }
     return fields;
 }
+
+} // namespace velmora

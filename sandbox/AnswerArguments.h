@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 // Argument reading and row lists shared by the method answers; the readers raise GatewayError
 // (40 missing, 41 invalid) naming the parameter.
 
@@ -70,3 +72,5 @@ XmlElement RowsAnswer(std::string listName,
     }
     return answer;
 }
+
+} // namespace velmora

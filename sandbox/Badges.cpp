@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace velmora {
+
 namespace {
 
 constexpr int kSymbolSize = 16;
@@ -118,3 +120,5 @@ std::string DrawBadgeGif(int level)
     void *data = gdImageGifPtr(image.get(), &size);
     return TakeGdBytes(data, size);
 }
+
+} // namespace velmora

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <tuple>
 
+namespace velmora {
+
 namespace {
 
 constexpr std::uint64_t kSeed = 20100126;
@@ -434,3 +436,5 @@ const Item *Catalogue::FindItem(long long iid) const
     const auto found = m_itemByIid.find(iid);
     return found == m_itemByIid.end() ? nullptr : &m_items[found->second];
 }
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+namespace velmora {
+
 struct Category
 {
     long long cid = 0;
@@ -99,3 +101,5 @@ private:
     std::unordered_map<long long, std::size_t> m_sellerBySid;
     std::unordered_map<long long, std::size_t> m_itemByIid;
 };
+
+} // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace velmora {
+
 namespace {
 
 constexpr Kinds kSubCategories = Kinds::SubCategories;
@@ -614,3 +616,5 @@ std::span<const std::string_view> NickTails()
 {
     return kNickTails;
 }
+
+} // namespace velmora

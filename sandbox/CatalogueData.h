@@ -3,6 +3,8 @@
 #include <span>
 #include <string_view>
 
+namespace velmora {
+
 // The fixed tables from which the sandbox's catalogue is generated.
 
 enum class Kinds {
@@ -47,3 +49,5 @@ std::span<const std::string_view> TitleQualities();
 // Words that seller nicks are made of.
 std::span<const std::string_view> NickHeads();
 std::span<const std::string_view> NickTails();
+
+} // namespace velmora

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+namespace velmora {
+
 namespace {
 
 // The overflow fault answers this many categories, more than the program's 65 rows.
@@ -63,3 +65,5 @@ XmlElement AnswerCategories(const AnswerRequest &request)
                       kOverflowCategories,
                       [&](const Category &category) { return CategoryElement(category, fields); });
 }
+
+} // namespace velmora

@@ -8,6 +8,8 @@
 #include <utility>
 #include <variant>
 
+namespace velmora {
+
 namespace {
 
 constexpr std::string_view kIntroduction = R"(Usage: velmora-sandbox [options]
@@ -316,3 +318,5 @@ std::string_view UsageText()
     static const std::string usage = MakeUsage();
     return usage;
 }
+
+} // namespace velmora

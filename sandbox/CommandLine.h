@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 struct CommandLine
 {
     SandboxOptions options;
@@ -18,3 +20,5 @@ struct CommandLine
 CommandLine ParseCommandLine(const std::vector<std::string> &args);
 
 std::string_view UsageText();
+
+} // namespace velmora

@@ -3,6 +3,8 @@
 #include "clients/XmlDocument.h"
 #include "sandbox/XmlAnswer.h"
 
+namespace velmora {
+
 namespace {
 
 void ReplaceAll(std::string &text, std::string_view placeholder, const std::string &value)
@@ -48,3 +50,5 @@ std::string FillConfigPlaceholders(std::string_view document, const ConfigValues
     ReplaceAll(text, "@APP_SECRET@", EscapeXml(values.appSecret));
     return text;
 }
+
+} // namespace velmora

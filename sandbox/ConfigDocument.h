@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // The publisher's configuration document as the sandbox serves it.
 struct ConfigValues
 {
@@ -27,3 +29,5 @@ std::string PartialConfigDocument(const ConfigValues &values);
 // A document with "@GATEWAY_URL@", "@APP_KEY@" and "@APP_SECRET@" replaced, each value escaped
 // for XML text.
 std::string FillConfigPlaceholders(std::string_view document, const ConfigValues &values);
+
+} // namespace velmora

@@ -24,6 +24,8 @@ file(WRITE "${OUTPUT}.tmp" "// Made at build time from ${NAME}; edit that file, 
 
 #include \"${HEADER}\"
 
+namespace velmora {
+
 namespace {
 
 constexpr char kText[] =
@@ -35,6 +37,8 @@ std::string_view ${FUNCTION}()
 {
     return {kText, sizeof kText - 1};
 }
+
+} // namespace velmora
 ")
 # An unchanged source is left as it is, so that nothing is compiled again for nothing.
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

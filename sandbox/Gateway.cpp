@@ -5,6 +5,8 @@
 #include "sandbox/TextEncoding.h"
 #include "sandbox/XmlAnswer.h"
 
+namespace velmora {
+
 namespace {
 
 // Bytes that are not UTF-8 whatever precedes them.
@@ -134,3 +136,5 @@ GatewayReply Gateway::Regular(const QueryParams &params,
         return ErrorReply(error.Code(), error.Message());
     }
 }
+
+} // namespace velmora

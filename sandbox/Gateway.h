@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 
+namespace velmora {
+
 // What the gateway answers to one request. A streamed reply is sent as the first `cutAt` bytes
 // of `body` padded with blanks up to `length`; when cutAt is below length the connection is
 // closed there, so the client sees a body shorter than announced.
@@ -43,3 +45,5 @@ private:
     const Catalogue &m_catalogue;
     GatewayCredentials m_credentials;
 };
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 
 #include <cctype>
 
+namespace velmora {
+
 namespace {
 
 bool IsDigits(std::string_view text)
@@ -135,3 +137,5 @@ void CheckRequest(const QueryParams &params,
     CheckSignature(params, credentials.appSecret);
     CheckProtocolValues(params);
 }
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 struct GatewayCredentials
 {
     std::string appKey;
@@ -25,3 +27,5 @@ bool IsTimestampFormat(std::string_view text);
 void CheckRequest(const QueryParams &params,
                   const GatewayCredentials &credentials,
                   const std::function<bool(std::string_view)> &isKnownMethod);
+
+} // namespace velmora

@@ -1,5 +1,7 @@
 #include "sandbox/GatewayError.h"
 
+namespace velmora {
+
 GatewayError::GatewayError(int code, std::string detail)
     : std::runtime_error(std::string(GatewayCodeMessage(code)))
     , m_code(code)
@@ -40,3 +42,5 @@ std::string_view GatewayCodeMessage(int code)
         return "Service Error";
     }
 }
+
+} // namespace velmora

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // The gateway's error codes, as the marketplace numbers them.
 namespace GatewayCode {
 constexpr int kMissingMethod = 21;
@@ -35,3 +37,5 @@ private:
 
 // The message the gateway gives with a code ("Invalid Signature" for 25).
 std::string_view GatewayCodeMessage(int code);
+
+} // namespace velmora

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace velmora {
+
 namespace {
 
 constexpr std::array<GatewayMethod, 6> kMethods{{
@@ -26,3 +28,5 @@ const GatewayMethod *FindGatewayMethod(std::string_view name)
     const auto found = std::ranges::find(kMethods, name, &GatewayMethod::name);
     return found == kMethods.end() ? nullptr : &*found;
 }
+
+} // namespace velmora

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // What a method's answer is made from: the request, the catalogue and where the sandbox is.
 struct AnswerRequest
 {
@@ -39,3 +41,5 @@ XmlElement AnswerCategories(const AnswerRequest &request);
 XmlElement AnswerShop(const AnswerRequest &request);
 XmlElement AnswerShopConversion(const AnswerRequest &request);
 XmlElement AnswerKeywordLink(const AnswerRequest &request);
+
+} // namespace velmora

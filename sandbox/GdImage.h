@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace velmora {
+
 // One owner for a libgd image.
 struct GdImageDeleter
 {
@@ -23,3 +25,5 @@ inline std::string TakeGdBytes(void *data, int size)
     const std::unique_ptr<void, void (*)(void *)> owner(data, &gdFree);
     return std::string(static_cast<const char *>(data), static_cast<std::size_t>(size));
 }
+
+} // namespace velmora

@@ -3,6 +3,8 @@
 #include "sandbox/Badges.h"
 #include "sandbox/ItemPicture.h"
 
+namespace velmora {
+
 ImageStore::ImageStore()
 {
     PrepareLabelFont();
@@ -29,3 +31,5 @@ std::string ImageStore::Picture(long long id, std::string_view label)
     const std::lock_guard lock(m_mutex);
     return m_pictures.emplace(id, std::move(picture)).first->second;
 }
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <unordered_map>
 
+namespace velmora {
+
 // The image host's pictures: the twenty credit badges, drawn once, and the item and shop
 // pictures, drawn on first request and kept. Safe to use from any number of threads.
 class ImageStore
@@ -25,3 +27,5 @@ private:
     std::mutex m_mutex;
     std::unordered_map<long long, std::string> m_pictures;
 };
+
+} // namespace velmora

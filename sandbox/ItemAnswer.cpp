@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 
+namespace velmora {
+
 namespace {
 
 // The overflow fault answers this many items on a page, more than the program's 41 rows.
@@ -137,3 +139,5 @@ XmlElement AnswerItemSearch(const AnswerRequest &request)
     answer.AddLeaf("total_results", std::to_string(page.totalResults));
     return answer;
 }
+
+} // namespace velmora

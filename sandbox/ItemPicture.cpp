@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace velmora {
+
 namespace {
 
 constexpr int kSide = 160;
@@ -124,3 +126,5 @@ std::string DrawItemJpeg(long long id, std::string_view label)
     void *data = gdImageJpegPtr(image.get(), &size, 85);
     return TakeGdBytes(data, size);
 }
+
+} // namespace velmora

@@ -7,6 +7,8 @@
 #include <array>
 #include <functional>
 
+namespace velmora {
+
 namespace {
 
 using ItemKey = long long (*)(const Catalogue &, const Item &);
@@ -270,3 +272,5 @@ std::string HighlightWords(std::string_view title, const std::vector<std::string
     }
     return out;
 }
+
+} // namespace velmora

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 // What an item search asks for, read from the request's parameters.
 struct ItemQuery
 {
@@ -57,3 +59,5 @@ std::string CentsText(long long cents);
 // The title with every run that one of the words covers wrapped in the marketplace's highlight
 // markup, <span class=H>...</span>.
 std::string HighlightWords(std::string_view title, const std::vector<std::string> &words);
+
+} // namespace velmora

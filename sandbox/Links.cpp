@@ -3,6 +3,8 @@
 #include "clients/Md5.h"
 #include "clients/SignedRequest.h"
 
+namespace velmora {
+
 namespace {
 
 constexpr std::string_view kPid = "mm_10011550_0_0";
@@ -54,3 +56,5 @@ std::string ShopPageUrl(std::string_view siteRoot, const Seller &seller)
 {
     return std::string(siteRoot) + "shop?sid=" + std::to_string(seller.sid);
 }
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // Addresses of the sandbox's own pages and pictures that the gateway's answers hand out, so that
 // a link opened in a browser shows something real. siteRoot ends with "/".
 
@@ -33,3 +35,5 @@ std::string KeywordClickUrl(std::string_view siteRoot,
 // Plain links between the sandbox's pages.
 std::string ItemPageUrl(std::string_view siteRoot, const Item &item);
 std::string ShopPageUrl(std::string_view siteRoot, const Seller &seller);
+
+} // namespace velmora

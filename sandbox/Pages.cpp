@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+namespace velmora {
+
 namespace {
 
 constexpr std::size_t kItemsPerPage = 40;
@@ -116,3 +118,5 @@ std::string Pages::ItemList(const std::vector<const Item *> &items) const
     list += "</ul>";
     return list;
 }
+
+} // namespace velmora

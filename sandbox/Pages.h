@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // The small HTML pages behind the links the gateway hands out, and the publisher's home page.
 // Every catalogue text is HTML-escaped. siteRoot ends with "/".
 class Pages
@@ -25,3 +27,5 @@ private:
     std::string m_siteRoot;
     std::string m_configPath;
 };
+
+} // namespace velmora

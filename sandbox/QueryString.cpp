@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace velmora {
+
 std::string PercentDecode(std::string_view text)
 {
     std::string blanks(text);
@@ -43,3 +45,5 @@ std::string ParamValue(const QueryParams &params, const std::string &name)
     const auto found = params.find(name);
     return found == params.end() ? std::string{} : found->second;
 }
+
+} // namespace velmora

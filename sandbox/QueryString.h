@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 // Decoded query parameters by name, in byte order of the names; a repeated name keeps every value.
 using QueryParams = std::multimap<std::string, std::string>;
 
@@ -16,3 +18,5 @@ std::string PercentDecode(std::string_view text);
 
 // The first value of a parameter, or the empty text.
 std::string ParamValue(const QueryParams &params, const std::string &name);
+
+} // namespace velmora

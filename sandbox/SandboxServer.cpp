@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 
 constexpr std::string_view kConfigPath = VELMORA_CONFIG_PATH;
@@ -416,3 +418,5 @@ void SandboxServer::ClearRequests()
     const std::lock_guard lock(m_impl->requestsMutex);
     m_impl->requests.clear();
 }
+
+} // namespace velmora

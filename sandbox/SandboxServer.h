@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // Fault modes, switched on by the tester only (never by what a request carries). Methods are
 // named by the service's method name ("taobao.taobaoke.items.get", ...).
 struct SandboxFaults
@@ -88,3 +90,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+} // namespace velmora

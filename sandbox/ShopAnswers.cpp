@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 
+namespace velmora {
+
 namespace {
 
 // The overflow fault answers this many shops, more than the program's 11 rows.
@@ -101,3 +103,5 @@ XmlElement AnswerKeywordLink(const AnswerRequest &request)
                      KeywordClickUrl(request.siteRoot, keyword, affiliateNick));
     return answer;
 }
+
+} // namespace velmora

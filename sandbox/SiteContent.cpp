@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace velmora {
+
 namespace {
 
 constexpr std::string_view kBadgePrefix = "/newrank/";
@@ -121,3 +123,5 @@ SiteAnswer SiteContent::Page(const std::string &path, const QueryParams &params)
     }
     return {200, std::string(kHtml), std::move(*page)};
 }
+
+} // namespace velmora

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace velmora {
+
 struct SiteAnswer
 {
     int status = 200;
@@ -47,3 +49,5 @@ private:
     ImageStore m_images;
     Pages m_pages;
 };
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace velmora {
+
 namespace {
 
 struct IconvCloser
@@ -42,3 +44,5 @@ std::string Utf8ToGbk(std::string_view utf8)
     }
     return out;
 }
+
+} // namespace velmora

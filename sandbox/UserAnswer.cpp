@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+namespace velmora {
+
 namespace {
 
 // The overflow fault answers this many members, more than the program's 41 rows.
@@ -108,3 +110,5 @@ XmlElement AnswerUsers(const AnswerRequest &request)
                       kOverflowMembers,
                       [&](const Seller &member) { return Member(member, fields); });
 }
+
+} // namespace velmora

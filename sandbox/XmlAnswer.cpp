@@ -1,5 +1,7 @@
 #include "sandbox/XmlAnswer.h"
 
+namespace velmora {
+
 namespace {
 
 void Write(const XmlElement &element, std::string &out)
@@ -104,3 +106,5 @@ std::string EscapeXml(std::string_view text)
     }
     return out;
 }
+
+} // namespace velmora

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmora {
+
 // An answer element of the gateway: either a text leaf or an element with child elements.
 struct XmlElement
 {
@@ -33,3 +35,5 @@ std::string SerializeElement(const XmlElement &element);
 // "&", "<", ">", quotes escaped for XML text and attribute values; the sandbox's HTML pages use
 // it too, as "&apos;" is an HTML entity as well.
 std::string EscapeXml(std::string_view text);
+
+} // namespace velmora

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 // Blocks SIGINT and SIGTERM in this thread and every thread started after it, so that only
@@ -25,6 +27,10 @@ sigset_t BlockStopSignals()
 }
 
 } // namespace
+
+} // namespace velmora
+
+using namespace velmora;
 
 int main(int argc, char **argv)
 {

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QFont>
 
+namespace velmora {
+
 void ApplicationLook::Apply(QApplication &application)
 {
     application.setStyle(new ApplicationStyle);
@@ -15,3 +17,5 @@ void ApplicationLook::Apply(QApplication &application)
     font.setPixelSize(WindowDesign::kWindowFontPixels);
     QApplication::setFont(font);
 }
+
+} // namespace velmora

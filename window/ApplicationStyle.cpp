@@ -6,6 +6,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+namespace velmora {
+
 namespace {
 
 constexpr QRgb kGroupBoxBorder = qRgb(0xb4, 0xc3, 0xd6);
@@ -116,3 +118,5 @@ void ApplicationStyle::drawComplexControl(ComplexControl control,
     }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
 }
+
+} // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <QProxyStyle>
 
+namespace velmora {
+
 // The program's look over the Fusion style: lists that drop down as plain lists (so the location
 // list shows its 40 rows and the credit lists their 20), and a quiet blue-grey for the group boxes
 // and push buttons. Drawn by the style itself rather than through a style sheet, which would put
@@ -24,3 +26,5 @@ public:
                             QPainter *painter,
                             const QWidget *widget) const override;
 };
+
+} // namespace velmora

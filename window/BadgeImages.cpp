@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+namespace velmora {
+
 namespace {
 
 enum class Symbol {
@@ -126,3 +128,5 @@ QImage BadgeImages::Draw(int index)
     }
     return image;
 }
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+namespace velmora {
+
 namespace {
 
 bool IsDroppedType(const QEvent *event)
@@ -66,3 +68,5 @@ bool BrowserInputFilter::IsInsideBrowser(QObject *watched) const
     const auto *widget = static_cast<QWidget *>(watched);
     return widget == m_browser || m_browser->isAncestorOf(widget);
 }
+
+} // namespace velmora

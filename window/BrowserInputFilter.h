@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace velmora {
+
 // Keeps the keyboard and the right mouse button away from the embedded browser: installed on
 // the application, it drops key presses and releases, input-method events, context menus and
 // right-button presses, releases and double clicks aimed at the browser or any widget inside it
@@ -25,3 +27,5 @@ private:
 
     QPointer<QWidget> m_browser;
 };
+
+} // namespace velmora

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPalette>
 
+namespace velmora {
+
 LinkLabel::LinkLabel(QWidget *parent)
     : QLabel(parent)
 {
@@ -57,3 +59,5 @@ void LinkLabel::leaveEvent(QEvent *event)
     QLabel::leaveEvent(event);
     emit MouseLeft();
 }
+
+} // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+namespace velmora {
+
 // A label that reports clicks, mouse movement over it and the mouse leaving it, and can show
 // itself highlighted (hand cursor, orange) or plain (blue).
 class LinkLabel : public QLabel
@@ -32,3 +34,5 @@ private:
     bool m_highlighted = false;
     bool m_pressed = false;
 };
+
+} // namespace velmora

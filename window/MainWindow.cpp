@@ -24,6 +24,8 @@
 
 #include <algorithm>
 
+namespace velmora {
+
 namespace {
 
 QString Text(const char *utf8)
@@ -559,3 +561,5 @@ void MainWindow::OpenInSystemBrowser(const std::string &url)
 {
     m_opener.Open(QUrl(Text(url)));
 }
+
+} // namespace velmora

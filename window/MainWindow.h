@@ -11,8 +11,6 @@
 
 #include <memory>
 
-class BrowserInputFilter;
-class LinkLabel;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -21,6 +19,11 @@ class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QWebEngineView;
+
+namespace velmora {
+
+class BrowserInputFilter;
+class LinkLabel;
 class ResultsBrowserPage;
 class TForm1;
 
@@ -125,3 +128,5 @@ private:
     // window until it is gone.
     std::unique_ptr<TForm1> m_form;
 };
+
+} // namespace velmora

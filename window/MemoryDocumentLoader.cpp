@@ -5,6 +5,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+namespace velmora {
+
 namespace {
 
 const QString kMimeType = QStringLiteral("text/html;charset=UTF-8");
@@ -176,3 +178,5 @@ void MemoryDocumentLoader::OnPieceAnswered(quint64 transfer, const QVariant &ans
     }
     SendPiece();
 }
+
+} // namespace velmora

@@ -9,6 +9,8 @@
 
 class QWebEnginePage;
 
+namespace velmora {
+
 // Makes an HTML text held in memory a page's document under a base address, whatever the text's
 // size, with the text's bytes reaching the engine's HTML parser unchanged.
 //
@@ -58,3 +60,5 @@ private:
     QTimer m_lookAgain;
     QElapsedTimer m_sinceShellAsked;
 };
+
+} // namespace velmora

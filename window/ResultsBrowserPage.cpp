@@ -6,6 +6,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+namespace velmora {
+
 namespace {
 
 // Our look over the page's fixed text: the page links start below the last row of item blocks.
@@ -112,3 +114,5 @@ void ResultsBrowserPage::DecideClick(const QUrl &url)
         m_open(url);
     }
 }
+
+} // namespace velmora

@@ -4,8 +4,11 @@
 
 #include <functional>
 
-class MemoryDocumentLoader;
 class QWebEngineNewWindowRequest;
+
+namespace velmora {
+
+class MemoryDocumentLoader;
 
 // The page of the results browser. Its own documents (loaded from memory) go through unasked;
 // every other navigation is put to a decider first:
@@ -50,3 +53,5 @@ private:
     Opener m_open;
     MemoryDocumentLoader *m_loader;
 };
+
+} // namespace velmora

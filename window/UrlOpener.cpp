@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 
+namespace velmora {
+
 UrlOpener::UrlOpener()
     : m_open([](const QUrl &url) { return QDesktopServices::openUrl(url); })
 {}
@@ -20,3 +22,5 @@ bool UrlOpener::IsWebAddress(const QUrl &url)
     const QString scheme = url.scheme();
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
+
+} // namespace velmora

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace velmora {
+
 // Opens addresses in the system's web browser. Only http and https addresses with a host are
 // handed on; anything else is refused. The opening itself is a function, so tests can watch
 // what would be opened without launching a browser.
@@ -23,3 +25,5 @@ public:
 private:
     OpenFunction m_open;
 };
+
+} // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+namespace velmora {
+
 namespace {
 
 void ShowMessageBox(QWidget *owner, const QString &text, const QString &caption)
@@ -26,3 +28,5 @@ void WarningPresenter::Show(QWidget *owner, const QString &text, const QString &
         m_show(owner, text, caption);
     }
 }
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace velmora {
+
 // Shows the window's warnings. By default each is a modal message box owned by the window, with
 // the warning icon and one OK button, and Show returns once the user has closed it. The showing
 // is a function, so tests can see every warning as it is given, without a modal loop.
@@ -24,3 +26,5 @@ public:
 private:
     ShowFunction m_show;
 };
+
+} // namespace velmora

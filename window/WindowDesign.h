@@ -7,6 +7,8 @@
 
 #include <array>
 
+namespace velmora {
+
 // The main window's design: its size, where every control sits (left, top, width, height,
 // relative to its parent), the colours and the fixed items of the lists.
 namespace WindowDesign {
@@ -97,3 +99,5 @@ inline constexpr std::array<const char *, 63> kLocations{
 };
 
 } // namespace WindowDesign
+
+} // namespace velmora

@@ -24,6 +24,10 @@
 
 #include <cstdio>
 
+namespace velmora {} // namespace velmora
+
+using namespace velmora;
+
 int main(int argc, char **argv)
 {
     if (::geteuid() == 0) {

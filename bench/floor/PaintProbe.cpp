@@ -9,6 +9,8 @@
 
 #include <cstdio>
 
+namespace velmora {
+
 namespace {
 
 constexpr int kGiveUpMs = 60000;
@@ -43,3 +45,5 @@ void PaintProbe::Painted()
     }
     QTimer::singleShot(m_holdMs, [] { ::_exit(0); });
 }
+
+} // namespace velmora

@@ -5,6 +5,8 @@
 
 class QWebEnginePage;
 
+namespace velmora {
+
 // Ends the process when the first results page is shown (ResultsPageWatch: loaded, pictures
 // included, and painted): prints the times since it was made, then leaves with _exit, so that
 // the toolkit's tear-down is not part of a start-up figure. Shared by the floor program and the
@@ -28,3 +30,5 @@ private:
     qint64 m_loadFinishedMs = -1; // the last loadFinished
     int m_holdMs = 0;
 };
+
+} // namespace velmora

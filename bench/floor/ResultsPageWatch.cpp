@@ -6,6 +6,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 
+namespace velmora {
+
 namespace {
 
 constexpr int kPollMs = 4;
@@ -80,3 +82,5 @@ void ResultsPageWatch::Answered(const QVariant &state)
         Ask();
     }
 }
+
+} // namespace velmora

@@ -8,6 +8,8 @@
 class QVariant;
 class QWebEnginePage;
 
+namespace velmora {
+
 // Reports when a page shows a results page: a document with the pager's links that has loaded,
 // pictures included (its load event has fired), and has had its first contentful paint. It asks
 // the page, in the application's script world (the program's page runs no script of its own),
@@ -38,3 +40,5 @@ private:
     bool m_asking = false;
     bool m_loadedWhileAsking = false;
 };
+
+} // namespace velmora

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+namespace velmora {
+
 namespace {
 
 // Set in the application's script world of a document that has been seen, so that the wait
@@ -163,3 +165,5 @@ QString SearchDriver::KeywordFromPage(int choice)
     }
     return words.at(choice % std::min<qsizetype>(words.size(), 3));
 }
+
+} // namespace velmora

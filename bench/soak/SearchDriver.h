@@ -5,11 +5,14 @@
 
 #include <functional>
 
-class MainWindow;
 class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QWebEngineView;
+
+namespace velmora {
+
+class MainWindow;
 class ResultsPageWatch;
 
 // What one search came to: whether a results page was shown within the bound, the time from
@@ -62,3 +65,5 @@ private:
     int m_itemRows = 0;
     double m_shownAtMs = 0;
 };
+
+} // namespace velmora

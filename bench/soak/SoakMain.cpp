@@ -27,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace velmora {
+
 namespace {
 
 constexpr int kBoundMs = 20000;
@@ -63,6 +65,10 @@ SearchOutcome Search(SearchDriver &driver, Step step, int search)
 }
 
 } // namespace
+
+} // namespace velmora
+
+using namespace velmora;
 
 int main(int argc, char *argv[])
 {

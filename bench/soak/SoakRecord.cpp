@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace velmora {
+
 namespace {
 
 // The nearest-rank percentile of sorted values.
@@ -116,3 +118,5 @@ void SoakRecord::Print(std::FILE *out) const
         std::fprintf(out, "soak_processes=%zu\n", m_lastProcesses);
     }
 }
+
+} // namespace velmora

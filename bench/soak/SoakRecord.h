@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace velmora {
+
 // The figures of a soak: the click-to-paint times of the searches that showed a results page,
 // the searches that did not, and the memory of the process tree sampled along the way: its peak,
 // and its growth from an early search to the last. The growth is read off the least-squares line
@@ -43,3 +45,5 @@ private:
     long m_peakRssKib = 0;
     long m_peakPssKib = 0;
 };
+
+} // namespace velmora

@@ -22,6 +22,8 @@
 #include <ostream>
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 using CaseNames::PrintTo;
@@ -208,3 +210,5 @@ INSTANTIATE_TEST_SUITE_P(
         CaseNames::ByName());
 
 } // namespace
+
+} // namespace velmora

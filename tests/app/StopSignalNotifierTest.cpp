@@ -5,6 +5,8 @@
 
 #include <csignal>
 
+namespace velmora {
+
 class StopSignalNotifierTest : public QObject
 {
     Q_OBJECT
@@ -44,5 +46,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(StopSignalNotifierTest)
+} // namespace velmora
+
+QTEST_GUILESS_MAIN(velmora::StopSignalNotifierTest)
 #include "StopSignalNotifierTest.moc"

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 struct NamesCase
@@ -52,3 +54,5 @@ TEST(NamedParametersTest, TakesTheListAfterTheColonOfTheFirstFieldThatHasOne)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -198,3 +200,5 @@ TEST(CheckProgramSecretTest, ASecretAGatewayRepeatsIsMasked)
 }
 
 } // namespace
+
+} // namespace velmora

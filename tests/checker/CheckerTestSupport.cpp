@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace velmora {
+
 const std::vector<MethodStep> &MethodSteps()
 {
     static const std::vector<MethodStep> steps{
@@ -138,3 +140,5 @@ TemporaryFile::~TemporaryFile()
 {
     std::remove(m_path.c_str());
 }
+
+} // namespace velmora

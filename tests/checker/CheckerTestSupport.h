@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // A service method with the step that sends it and the document section that configures it.
 struct MethodStep
 {
@@ -69,3 +71,5 @@ public:
 private:
     std::string m_path;
 };
+
+} // namespace velmora

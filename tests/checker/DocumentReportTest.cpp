@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 using CaseNames::PrintTo;
@@ -299,3 +301,5 @@ TEST_F(SandboxCheckTest, ABuildWithoutAnAffiliateNickSendsNoRequestThatNeedsOne)
 }
 
 } // namespace
+
+} // namespace velmora

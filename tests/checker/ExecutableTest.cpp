@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 struct Finished
@@ -79,3 +81,5 @@ TEST(CheckExecutableTest, RefusesABadCommandLineWithStatusTwo)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 using CaseNames::PrintTo;
@@ -252,3 +254,5 @@ INSTANTIATE_TEST_SUITE_P(
         CaseNames::ByName{});
 
 } // namespace
+
+} // namespace velmora

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 struct TextCase
@@ -101,3 +103,5 @@ TEST(WriteReportTest, ACleanPassClosesWithOneLineAndIsSilentWhenQuiet)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 using Params = std::map<std::string, std::string>;
@@ -75,3 +77,5 @@ TEST_F(SandboxCheckTest, SendsEachMethodExactlyAsTheProgramDoes)
 }
 
 } // namespace
+
+} // namespace velmora

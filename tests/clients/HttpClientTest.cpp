@@ -17,6 +17,8 @@
 #include <memory>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -186,3 +188,5 @@ TEST(HttpClientTest, SpeaksHttpsToATrustedServer)
 }
 
 } // namespace
+
+} // namespace velmora

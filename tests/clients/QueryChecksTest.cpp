@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -241,3 +243,5 @@ TEST(QueryChecksTest, ATricklingAnswerEndsAtTheWholeAnswerBound)
 }
 
 } // namespace
+
+} // namespace velmora

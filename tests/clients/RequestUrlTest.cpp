@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 using CaseNames::PrintTo;
@@ -299,3 +301,5 @@ INSTANTIATE_TEST_SUITE_P(AllClients,
                          CaseNames::ByName());
 
 } // namespace
+
+} // namespace velmora

@@ -13,6 +13,8 @@
 
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 const std::string kError =
@@ -436,3 +438,5 @@ TEST_F(ResponseParseTest, KeywordLinkReadsTheLinkOrAnEmptyOne)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -16,6 +16,8 @@
 #include <regex>
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 struct TextCase
@@ -188,3 +190,5 @@ TEST(StripTagsTest, RemovesPairedBracketsAndEndsOnStrayOnes)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -100,3 +102,5 @@ TEST(TransferReportTest, ANewTransferReplacesTheLastReport)
 }
 
 } // namespace
+
+} // namespace velmora

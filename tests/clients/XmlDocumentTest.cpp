@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 XmlNode Load(XmlDocument &document, const std::string &text)
@@ -223,3 +225,5 @@ TEST(XmlDocumentTest, LoadingAgainReplacesTheDocument)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 using Values = std::vector<std::string>;
@@ -203,3 +205,5 @@ TEST(RenamedAnswerTest, EveryClientReadsOnlyTheNamesItWasGiven)
 }
 
 } // namespace
+
+} // namespace velmora

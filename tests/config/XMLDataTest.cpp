@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 class XMLDataTest : public testing::Test
@@ -785,3 +787,5 @@ TEST_F(XMLDataTest, ARenamedParameterReachesTheClientsRequestInItsPlace)
 }
 
 } // namespace
+
+} // namespace velmora

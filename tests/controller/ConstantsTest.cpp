@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 TEST(SearchConstantsTest, MessageNumbersAndTexts)
@@ -147,3 +149,5 @@ TEST(CategoryListTest, CategoryIdsAreStrictDecimal)
 }
 
 } // namespace
+
+} // namespace velmora

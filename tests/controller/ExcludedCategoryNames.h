@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // The top-level category names that a fetched tree never shows, written out here on their own
 // so that a change to the program's table shows.
 inline const std::vector<std::string> kExcludedCategoryNames{"腾讯QQ专区",
@@ -11,3 +13,5 @@ inline const std::vector<std::string> kExcludedCategoryNames{"腾讯QQ专区",
                                                              "网络游戏点卡",
                                                              "移动/联通/小灵通充值中心",
                                                              "世博会特许商品"};
+
+} // namespace velmora

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 class Form1OfflineTest : public ::testing::Test
@@ -233,3 +235,5 @@ TEST_F(Form1OfflineTest, ACompletionPostedBeforeTheCloseDoesNothing)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 // The catalogue the sandbox serves, built once: it is generated from a fixed seed.
@@ -410,3 +412,5 @@ TEST_F(Form1SandboxTest, ASellerLookupThatFailsStillShowsThePage)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 using CaseNames::PrintTo;
@@ -318,3 +320,5 @@ INSTANTIATE_TEST_SUITE_P(Requests,
                          CaseNames::ByName());
 
 } // namespace
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 // Nicks that a host name would lose: upper case, Chinese, spaces and URL syntax.
@@ -110,3 +112,5 @@ TEST(LinkDecisionTest, OnlyHttpAndHttpsAreWebAddresses)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -96,3 +98,5 @@ TEST(MyThreadTest, EachRunHasAStopTokenOfItsOwn)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 // The page's fixed texts, written out here on their own so that a change to the program's
@@ -173,3 +175,5 @@ TEST(ResultsPageTest, EscapesTheFiveSpecialCharacters)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmora {
+
 inline constexpr const char *kItemSearch = "taobao.taobaoke.items.get";
 inline constexpr const char *kUserLookup = "taobao.users.get";
 inline constexpr const char *kCategories = "taobao.itemcats.get";
@@ -111,3 +113,5 @@ protected:
     Deployment deployment;
     std::unique_ptr<TForm1> form;
 };
+
+} // namespace velmora

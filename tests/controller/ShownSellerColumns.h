@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // What an item block of a results page shows of its seller: the location and the badge's
 // source, as they stand in the page.
 struct SellerColumns
@@ -36,3 +38,5 @@ inline std::vector<SellerColumns> ShownSellerColumns(const std::string &page)
     }
     return columns;
 }
+
+} // namespace velmora

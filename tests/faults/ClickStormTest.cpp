@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 constexpr const char *kItemSearch = "taobao.taobaoke.items.get";
@@ -140,3 +142,5 @@ TEST_F(ClickStormTest, PageLinksAtEveryMomentOfARunFollowTheRules)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -7,6 +7,8 @@
 
 #include <utility>
 
+namespace velmora {
+
 void FaultFixture::StartSandbox(SandboxOptions options)
 {
     options.hostileSellers = true;
@@ -59,3 +61,5 @@ long PeakResidentBytes()
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss * 1024L;
 }
+
+} // namespace velmora

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // The main window's logic against the sandbox marketplace, for the fault modes: the sandbox runs
 // with its hostile sellers, and every page the window received is checked for markup of its own
 // when the test ends.
@@ -45,3 +47,5 @@ inline constexpr bool kPeakMemoryIsTheProgramsOwn = true;
 #else
 inline constexpr bool kPeakMemoryIsTheProgramsOwn = true;
 #endif
+
+} // namespace velmora

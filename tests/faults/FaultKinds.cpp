@@ -2,6 +2,8 @@
 
 #include "sandbox/GatewayError.h"
 
+namespace velmora {
+
 const std::vector<FaultKind> &FaultKinds()
 {
     using Method = const std::string &;
@@ -39,3 +41,5 @@ std::function<void(SandboxFaults &)> FaultOf(const FaultKind &kind, const std::s
         apply(faults, method);
     };
 }
+
+} // namespace velmora

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // Far larger than any answer the clients take (8 MiB): it must be refused, not held.
 inline constexpr std::size_t kHugeAnswer = 50'000'000;
 
@@ -31,3 +33,5 @@ const std::vector<FaultKind> &FaultKinds();
 
 // The kind of fault for one method's answers, as the change it makes to the sandbox's faults.
 std::function<void(SandboxFaults &)> FaultOf(const FaultKind &kind, const std::string &method);
+
+} // namespace velmora

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 using CaseNames::PrintTo;
@@ -125,3 +127,5 @@ INSTANTIATE_TEST_SUITE_P(Commands,
                          CaseNames::ByName());
 
 } // namespace
+
+} // namespace velmora

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <string_view>
 
+namespace velmora {
+
 namespace {
 
 constexpr std::size_t kValuesPerBlock = 11;
@@ -198,3 +200,5 @@ testing::AssertionResult HasOnlyTemplateMarkup(const std::string &page)
     }
     return testing::AssertionSuccess();
 }
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // The values of one item block as they stand in a results page (escaped), in the order of the
 // block templates' placeholders.
 struct ShownBlock
@@ -32,3 +34,5 @@ std::optional<std::vector<ShownBlock>> ReadResultsPage(const std::string &page);
 // link and picture address is an http or https address or about:blank (a badge may be empty),
 // and the seller link carries its nick as nothing but %XX escapes.
 testing::AssertionResult HasOnlyTemplateMarkup(const std::string &page);
+
+} // namespace velmora

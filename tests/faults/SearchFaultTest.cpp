@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -241,3 +243,5 @@ TEST_F(GatewayFaultTest, AStalledGatewayEndsTheRunByTheReadTimeOut)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 namespace {
 
 using CaseNames::PrintTo;
@@ -247,3 +249,5 @@ INSTANTIATE_TEST_SUITE_P(StartUp,
                          CaseNames::ByName());
 
 } // namespace
+
+} // namespace velmora

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <set>
 
+namespace velmora {
+
 namespace {
 
 const std::set<std::string> kExcludedNames{"腾讯QQ专区",
@@ -339,3 +341,5 @@ TEST(TestersConfigurationTest, IsServedWithThePlaceholdersFilled)
 }
 
 } // namespace
+
+} // namespace velmora

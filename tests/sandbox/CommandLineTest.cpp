@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace velmora {
+
 namespace {
 
 TEST(CommandLineTest, ReadsOptionsAndFaultFlags)
@@ -81,3 +83,5 @@ TEST(CommandLineTest, TheUsageListsEveryFlagWithItsValue)
 }
 
 } // namespace
+
+} // namespace velmora

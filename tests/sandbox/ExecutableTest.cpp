@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -127,3 +129,5 @@ TEST(ExecutableTest, RefusesAnUnknownOption)
 }
 
 } // namespace
+
+} // namespace velmora

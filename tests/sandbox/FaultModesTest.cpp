@@ -12,6 +12,8 @@
 #include <memory>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 
 using CaseNames::PrintTo;
@@ -365,3 +367,5 @@ TEST(FaultModesStartTest, FaultsGivenAtStartApplyFromTheFirstRequest)
 }
 
 } // namespace
+
+} // namespace velmora

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace velmora {
+
 namespace {
 
 using CaseNames::PrintTo;
@@ -235,3 +237,5 @@ TEST(GatewayAnswerTest, AcceptsAWellSignedRequestWithTheOldFixedTimestamp)
 }
 
 } // namespace
+
+} // namespace velmora

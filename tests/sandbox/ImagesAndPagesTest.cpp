@@ -11,6 +11,8 @@
 #include <memory>
 #include <thread>
 
+namespace velmora {
+
 namespace {
 
 struct Size
@@ -218,3 +220,5 @@ TEST(RequestLogTest, StreamedRepliesAreLoggedOnceEach)
 }
 
 } // namespace
+
+} // namespace velmora

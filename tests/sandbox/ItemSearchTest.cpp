@@ -9,6 +9,8 @@
 #include <functional>
 #include <set>
 
+namespace velmora {
+
 namespace {
 
 using CaseNames::PrintTo;
@@ -509,3 +511,5 @@ TEST_F(ItemSearchTest, PricesSuitTheKindOfItem)
 }
 
 } // namespace
+
+} // namespace velmora

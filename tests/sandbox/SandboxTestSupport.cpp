@@ -6,6 +6,8 @@
 
 #include <httplib.h>
 
+namespace velmora {
+
 SandboxOptions QuietOptions()
 {
     SandboxOptions options;
@@ -121,3 +123,5 @@ std::vector<TaobaokeItemInfo> SearchPage(const SandboxServer &sandbox,
     }
     return FilledRows(*rows);
 }
+
+} // namespace velmora

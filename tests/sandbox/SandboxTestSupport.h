@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // A sandbox on a free port, without log lines.
 SandboxOptions QuietOptions();
 
@@ -66,3 +68,5 @@ std::vector<TaobaokeItemInfo> FilledRows(const ATaobaokeItemInfo &rows);
 // One page of an item search through the item client; fails the test when Query returns 0.
 std::vector<TaobaokeItemInfo> SearchPage(const SandboxServer &sandbox,
                                          TaobaokeItemConditions conditions);
+
+} // namespace velmora

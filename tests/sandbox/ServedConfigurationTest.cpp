@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+namespace velmora {
+
 namespace {
 
 using Leaves = std::map<std::string, std::string>;
@@ -156,3 +158,5 @@ TEST(ServedConfigurationTest, ThePartialDocumentKeepsOnlyEachSectionsGateway)
 }
 
 } // namespace
+
+} // namespace velmora

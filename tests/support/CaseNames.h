@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+namespace velmora {
+
 // The cases of a table test are shown by their `name`: in the test names, with ByName as the
 // name generator of INSTANTIATE_TEST_SUITE_P, and where GoogleTest prints the parameter, with
 // PrintTo, which a test file brings in beside its cases (`using CaseNames::PrintTo;`) so that
@@ -34,3 +36,5 @@ struct ByName
 };
 
 } // namespace CaseNames
+
+} // namespace velmora

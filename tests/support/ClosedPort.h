@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace velmora {
+
 // The address of a loopback port that nothing listens on: it is bound, read back and closed
 // again, so a connection to it is refused at once.
 inline std::string ClosedSiteRoot()
@@ -21,3 +23,5 @@ inline std::string ClosedSiteRoot()
     ::close(fd);
     return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
 }
+
+} // namespace velmora

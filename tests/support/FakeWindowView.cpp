@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace velmora {
+
 FakeWindowView::FakeWindowView() = default;
 
 FakeWindowView::~FakeWindowView() = default;
@@ -212,3 +214,5 @@ void FakeWindowView::OpenInSystemBrowser(const std::string &url)
     CheckThread();
     openedUrls.push_back(url);
 }
+
+} // namespace velmora

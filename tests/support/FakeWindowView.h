@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+namespace velmora {
+
 // A window for the main window's logic without a display. It records what the logic shows,
 // holds the criteria a test sets, keeps a category tree, and queues posted tasks for the test's
 // thread, which acts as the main thread and runs them with PumpUntil.
@@ -159,3 +161,5 @@ private:
     std::condition_variable m_queueChanged;
     std::deque<std::function<void()>> m_queue;
 };
+
+} // namespace velmora

@@ -5,6 +5,8 @@
 #include <set>
 #include <utility>
 
+namespace velmora {
+
 namespace {
 
 using Params = std::map<std::string, std::string>;
@@ -241,3 +243,5 @@ void FixtureGateway::DelayAnswersOf(const std::string &method, std::chrono::mill
     const std::lock_guard lock(m_state->mutex);
     m_state->delays[method] = delay;
 }
+
+} // namespace velmora

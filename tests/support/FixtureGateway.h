@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace velmora {
+
 // A gateway of the test's own on 127.0.0.1 with fixed answers that the sandbox does not give:
 // a seller lookup that skips, repeats and reorders sellers, a shop-link answer without shops, and
 // links that are no web address. It serves a configuration document pointing every client at it
@@ -47,3 +49,5 @@ private:
     // Shared with the routes, which the server may still run while this part is destroyed.
     std::shared_ptr<State> m_state;
 };
+
+} // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace velmora {
+
 LoopbackServer::LoopbackServer()
 {
     m_server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
@@ -174,3 +176,5 @@ void LoopbackServer::SendSetAnswer(httplib::Response &response)
     }
     response.set_content(answer.body, answer.contentType);
 }
+
+} // namespace velmora

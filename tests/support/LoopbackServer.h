@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace velmora {
+
 // A small HTTP server on 127.0.0.1 and an ephemeral port for tests. It answers every GET with
 // what the test sets, or with the handler of a route the test gives for the request's path, and
 // records the request targets it saw. A handler can hold its answer at the server's gate until
@@ -85,3 +87,5 @@ private:
     std::size_t m_held = 0;
     std::size_t m_passes = 0; // handlers the test lets through a closed gate
 };
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace velmora {
+
 // Re-encodes UTF-8 text with the C library's converter, independent of the code under test.
 inline std::string Reencode(const std::string &utf8, const char *encoding)
 {
@@ -25,3 +27,5 @@ inline std::string Reencode(const std::string &utf8, const char *encoding)
     out.resize(out.size() - outLeft);
     return out;
 }
+
+} // namespace velmora

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace velmora {
+
 inline std::string ReferenceMd5Hex(std::string_view input)
 {
     static constexpr std::array<std::uint32_t, 64> kShift = {
@@ -84,3 +86,5 @@ inline std::string ReferenceMd5Hex(std::string_view input)
     }
     return hex;
 }
+
+} // namespace velmora

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 
+namespace velmora {
+
 namespace {
 
 constexpr QSize kBox{80, 40};
@@ -104,3 +106,5 @@ void ApplicationStyleTest::groupBoxesAreFramedOnTheirOwnGround()
     QVERIFY(Near(image.pixel(0, centre.y()), qRgb(0xb4, 0xc3, 0xd6)));
     QCOMPARE(image.pixel(0, 0), QColor(Qt::magenta).rgb());
 }
+
+} // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+namespace velmora {
+
 // The program's style: the colours of its push buttons in each state and of its group boxes.
 class ApplicationStyleTest : public QObject
 {
@@ -12,3 +14,5 @@ private slots:
     void buttonsShowTheirStateInGroundAndBorder();
     void groupBoxesAreFramedOnTheirOwnGround();
 };
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QTest>
 
+namespace velmora {
+
 void BadgeImagesTest::badgeImagesShowTheirLevels()
 {
     // Count the symbols (runs of columns holding paint) and find the dominant hue.
@@ -43,3 +45,5 @@ void BadgeImagesTest::badgeImagesShowTheirLevels()
     }
     QVERIFY(BadgeImages::Draw(5) != BadgeImages::Draw(10)); // diamonds are not crowns
 }
+
+} // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+namespace velmora {
+
 // The credit lists' badge images: kind and count of symbols by level.
 class BadgeImagesTest : public QObject
 {
@@ -10,3 +12,5 @@ class BadgeImagesTest : public QObject
 private slots:
     void badgeImagesShowTheirLevels();
 };
+
+} // namespace velmora

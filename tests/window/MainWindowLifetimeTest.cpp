@@ -15,6 +15,8 @@
 #include <memory>
 #include <thread>
 
+namespace velmora {
+
 using namespace WebTestSupport;
 
 namespace {
@@ -165,3 +167,5 @@ void MainWindowLifetimeTest::warningsAreShownUntilTheWindowCloses()
     ui.Window()->ShowWarning("shown again", "open");
     QCOMPARE(ui.Warnings().size(), 3);
 }
+
+} // namespace velmora

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+namespace velmora {
+
 // The window from opening to closing, each case with a window of its own: start-up with a slow
 // configuration server and without one, closing during a search, and what may still reach the
 // window from the search worker or the logic once it closes or goes.
@@ -16,3 +18,5 @@ private slots:
     void completionsPostedFromAWorkerRunOnTheMainThreadWhileTheWindowLasts();
     void warningsAreShownUntilTheWindowCloses();
 };
+
+} // namespace velmora

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+namespace velmora {
+
 using namespace WebTestSupport;
 
 namespace {
@@ -521,3 +523,5 @@ void MainWindowTest::enterSearchesWithTheCriteriaShownWhileTheControlsAreDisable
     QVERIFY(m_ui->Caption().startsWith(IdleCaptionStart()));
     QCOMPARE(RequestsFor("taobao.taobaoke.items.get"), 0);
 }
+
+} // namespace velmora

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+namespace velmora {
+
 class SandboxServer;
 class WindowUnderTest;
 
@@ -50,3 +52,5 @@ private:
     std::unique_ptr<WindowUnderTest> m_ui;
     bool m_firstPageShown = false; // page 1 of all categories with the criteria at start-up
 };
+
+} // namespace velmora

@@ -12,6 +12,8 @@
 #include <QWebEngineView>
 #include <QWheelEvent>
 
+namespace velmora {
+
 using namespace WebTestSupport;
 
 // The page under test, which also records every navigation that the engine puts to it.
@@ -293,3 +295,5 @@ void ResultsBrowserPageTest::pagesOfAnySizeArriveWholeUnderTheBaseAddress()
     QCOMPARE(RunScript(m_page, "document.documentElement.attributes.length"), QVariant(0));
     QVERIFY(m_decided.isEmpty());
 }
+
+} // namespace velmora

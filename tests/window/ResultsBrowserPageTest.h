@@ -8,6 +8,9 @@
 #include <memory>
 
 class QWebEngineView;
+
+namespace velmora {
+
 class RecordingResultsPage;
 
 // The browser page's navigation rules, its documents from memory and the input filter, in the
@@ -41,3 +44,5 @@ private:
     QList<QUrl> m_opened;
     bool m_letGoOn = true;
 };
+
+} // namespace velmora

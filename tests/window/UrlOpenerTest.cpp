@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+namespace velmora {
+
 void UrlOpenerTest::onlyWebAddressesWithAHostAreHandedOn_data()
 {
     QTest::addColumn<QUrl>("address");
@@ -39,3 +41,5 @@ void UrlOpenerTest::aFailedOpeningIsReported()
     const UrlOpener opener([](const QUrl &) { return false; });
     QVERIFY(!opener.Open(QUrl("http://item.example/")));
 }
+
+} // namespace velmora

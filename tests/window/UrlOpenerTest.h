@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+namespace velmora {
+
 // The opener is the last check before an address leaves the program for the system's browser:
 // whatever the page and the window's logic let through, only web addresses with a host go on.
 class UrlOpenerTest : public QObject
@@ -13,3 +15,5 @@ private slots:
     void onlyWebAddressesWithAHostAreHandedOn();
     void aFailedOpeningIsReported();
 };
+
+} // namespace velmora

@@ -10,6 +10,8 @@
 
 #include <optional>
 
+namespace velmora {
+
 namespace {
 
 struct SeenBox
@@ -91,3 +93,5 @@ void WarningPresenterTest::aGivenFunctionSeesEachWarning()
     QCOMPARE(seen, (QStringList{"a|b", "c|d"}));
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
+
+} // namespace velmora

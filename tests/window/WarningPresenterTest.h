@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+namespace velmora {
+
 // The program's warnings as the user sees them: a modal message box owned by the window.
 class WarningPresenterTest : public QObject
 {
@@ -11,3 +13,5 @@ private slots:
     void theDefaultShowsAModalWarningBoxOwnedByTheWindow();
     void aGivenFunctionSeesEachWarning();
 };
+
+} // namespace velmora

@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+namespace velmora {
+
 namespace WebTestSupport {
 
 bool WaitUntil(const std::function<bool()> &done, int timeoutMs)
@@ -163,3 +165,5 @@ bool ReceivedEvents::eventFilter(QObject *watched, QEvent *event)
 }
 
 } // namespace WebTestSupport
+
+} // namespace velmora

@@ -13,6 +13,8 @@
 class QWebEnginePage;
 class QWidget;
 
+namespace velmora {
+
 // Helpers for driving the real browser engine from Qt Test.
 namespace WebTestSupport {
 
@@ -75,3 +77,5 @@ private:
 };
 
 } // namespace WebTestSupport
+
+} // namespace velmora

@@ -20,6 +20,10 @@
 #include <memory>
 #include <vector>
 
+namespace velmora {} // namespace velmora
+
+using namespace velmora;
+
 int main(int argc, char *argv[])
 {
     // The engine will not start as root with its own sandbox, and must be told before it starts.
@@ -36,18 +40,23 @@ int main(int argc, char *argv[])
     objects.push_back(std::make_unique<MainWindowTest>());
     objects.push_back(std::make_unique<MainWindowLifetimeTest>());
 
+    // A test class is named on the command line without the project's namespace.
+    const auto shortName = [](const QObject &object) {
+        return QString::fromLatin1(object.metaObject()->className())
+                .section(QStringLiteral("::"), -1);
+    };
     QStringList arguments = QApplication::arguments();
     QString only;
     if (arguments.size() > 1) {
         for (const auto &object : objects) {
-            if (arguments[1] == QLatin1String(object->metaObject()->className())) {
+            if (arguments[1] == shortName(*object)) {
                 only = arguments.takeAt(1);
             }
         }
     }
     int failed = 0;
     for (const auto &object : objects) {
-        if (only.isEmpty() || only == QLatin1String(object->metaObject()->className())) {
+        if (only.isEmpty() || only == shortName(*object)) {
             failed += QTest::qExec(object.get(), arguments) != 0 ? 1 : 0;
         }
     }

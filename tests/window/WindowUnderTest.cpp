@@ -4,6 +4,8 @@
 
 #include <QWebEngineView>
 
+namespace velmora {
+
 WindowUnderTest::WindowUnderTest(const Deployment &deployment)
 {
     m_window = std::make_unique<MainWindow>(
@@ -70,3 +72,5 @@ QString BusyCaption()
 {
     return QStringLiteral("正在搜索商品,请稍等......");
 }
+
+} // namespace velmora

@@ -10,6 +10,9 @@
 #include <memory>
 
 class QWebEngineView;
+
+namespace velmora {
+
 class SandboxServer;
 
 // The program's window with its logic, watched as a user would see it: the addresses it would
@@ -63,3 +66,5 @@ Deployment SandboxDeployment(const SandboxServer &sandbox);
 // The window's caption while it is idle starts with this.
 QString IdleCaptionStart();
 QString BusyCaption();
+
+} // namespace velmora
