@@ -1,11 +1,11 @@
 #include "checker/CheckCommandLine.h"
 
 #include "checker/TransferVerdict.h"
+#include "cli/OptionTable.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -16,120 +16,84 @@ namespace {
 // Longer waits are of no use to a check.
 constexpr double kMaxTimeoutSeconds = 600;
 
-struct Option
-{
-    std::string_view name;
-    std::string_view argument; // how the usage names its value; empty for a switch
-    std::string_view help;
-    std::function<void(CheckCommandLine &, const std::string &value)> apply;
-};
+using CheckOption = CommandOption<CheckCommandLine>;
 
 bool IsHttpAddress(std::string_view text)
 {
     return text.starts_with("http://") || text.starts_with("https://");
 }
 
-std::chrono::milliseconds ParseTimeout(const std::string &value)
+std::chrono::milliseconds ParseTimeout(std::string_view value)
 {
     double seconds = 0;
     const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
     if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(seconds)
         || seconds <= 0 || seconds > kMaxTimeoutSeconds) {
         throw std::invalid_argument("--timeout: not a number of seconds above 0 and up to 600: "
-                                    + value);
+                                    + std::string(value));
     }
     return std::chrono::milliseconds(std::max(1LL, std::llround(seconds * 1000)));
 }
 
-const std::vector<Option> &Options()
-{
-    static const std::vector<Option> options{
-            {"--site-root",
-             "URL",
-             "the publisher's web site root (http or https, ending with /)",
-             [](CheckCommandLine &c, const std::string &value) {
-                 if (!IsHttpAddress(value) || !value.ends_with('/')) {
-                     throw std::invalid_argument(
-                             "--site-root: not an http or https address ending with /: " + value);
-                 }
-                 c.settings.deployment.siteRoot = value;
-             }},
-            {"--config-path",
-             "PATH",
-             "the configuration document's path below the site root",
-             [](CheckCommandLine &c, const std::string &value) {
-                 if (value.empty() || value.starts_with('/')) {
-                     throw std::invalid_argument(
-                             "--config-path: give the path below the site root, without a "
-                             "leading /: "
-                             + value);
-                 }
-                 c.settings.deployment.configPath = value;
-             }},
-            {"--keyword",
-             "WORD",
-             "the keyword of the item search and the keyword link",
-             [](CheckCommandLine &c, const std::string &value) {
-                 if (value.empty()) {
-                     throw std::invalid_argument("--keyword: the keyword is empty");
-                 }
-                 c.settings.keyword = value;
-             }},
-            {"--timeout",
-             "SECONDS",
-             "the longest wait for an answer's next bytes",
-             [](CheckCommandLine &c, const std::string &value) {
-                 c.settings.deployment.readTimeout = ParseTimeout(value);
-             }},
-            {"--quiet",
-             "",
-             "print the failed steps only",
-             [](CheckCommandLine &c, const std::string &) {
-                 c.quiet = true;
-             }},
-            {"--help",
-             "",
-             "this text",
-             [](CheckCommandLine &c, const std::string &) {
-                 c.help = true;
-             }},
-    };
-    return options;
-}
+const CheckOption kOptions[]{
+        {"--site-root",
+         "URL",
+         "the publisher's web site root (http or https, ending with /)",
+         [](CheckCommandLine &c, std::string_view, std::string_view value) {
+             if (!IsHttpAddress(value) || !value.ends_with('/')) {
+                 throw std::invalid_argument(
+                         "--site-root: not an http or https address ending with /: "
+                         + std::string(value));
+             }
+             c.settings.deployment.siteRoot = value;
+         }},
+        {"--config-path",
+         "PATH",
+         "the configuration document's path below the site root",
+         [](CheckCommandLine &c, std::string_view, std::string_view value) {
+             if (value.empty() || value.starts_with('/')) {
+                 throw std::invalid_argument(
+                         "--config-path: give the path below the site root, without a "
+                         "leading /: "
+                         + std::string(value));
+             }
+             c.settings.deployment.configPath = value;
+         }},
+        {"--keyword",
+         "WORD",
+         "the keyword of the item search and the keyword link",
+         [](CheckCommandLine &c, std::string_view, std::string_view value) {
+             if (value.empty()) {
+                 throw std::invalid_argument("--keyword: the keyword is empty");
+             }
+             c.settings.keyword = value;
+         }},
+        {"--timeout",
+         "SECONDS",
+         "the longest wait for an answer's next bytes",
+         [](CheckCommandLine &c, std::string_view, std::string_view value) {
+             c.settings.deployment.readTimeout = ParseTimeout(value);
+         }},
+        {"--quiet",
+         "",
+         "print the failed steps only",
+         [](CheckCommandLine &c, std::string_view, std::string_view) {
+             c.quiet = true;
+         }},
+        {"--help",
+         "",
+         "this text",
+         [](CheckCommandLine &c, std::string_view, std::string_view) {
+             c.help = true;
+         }},
+};
 
 } // namespace
 
 CheckCommandLine ParseCheckCommandLine(const std::vector<std::string> &args, CheckSettings defaults)
 {
     CheckCommandLine commandLine{std::move(defaults)};
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        const auto equals = arg.find('=');
-        const std::string_view name = std::string_view(arg).substr(0, equals);
-        const Option *option = nullptr;
-        for (const Option &candidate : Options()) {
-            if (candidate.name == name) {
-                option = &candidate;
-            }
-        }
-        if (!option) {
-            throw std::invalid_argument("unknown option: " + arg);
-        }
-        std::string value;
-        if (option->argument.empty()) {
-            if (equals != std::string::npos) {
-                throw std::invalid_argument(std::string(name) + " takes no value");
-            }
-        } else if (equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-        } else if (i + 1 < args.size()) {
-            value = args[++i];
-        } else {
-            throw std::invalid_argument(std::string(name)
-                                        + " needs a value: " + std::string(option->argument));
-        }
-        option->apply(commandLine, value);
-    }
+    ParseOptions<CheckCommandLine>(kOptions, args, commandLine);
     return commandLine;
 }
 
@@ -142,15 +106,7 @@ std::string UsageText(const CheckSettings &defaults)
             "service method, and prints a table of the steps with advice for each failure. The\n"
             "secret is never shown. Exit status: 0 when every step passed, 1 when a step failed,\n"
             "2 for a bad command line.\n\nOptions:\n";
-    constexpr std::size_t kHelpColumn = 25;
-    for (const Option &option : Options()) {
-        std::string usage = "  " + std::string(option.name);
-        if (!option.argument.empty()) {
-            usage += " " + std::string(option.argument);
-        }
-        usage.resize(std::max(kHelpColumn, usage.size() + 1), ' ');
-        text += usage + std::string(option.help) + "\n";
-    }
+    text += UsageEntries(std::span<const CheckOption>(kOptions));
     const Deployment &deployment = defaults.deployment;
     const std::pair<std::string_view, std::string> values[] = {
             {"site root", deployment.siteRoot},

@@ -1,12 +1,12 @@
 #include "sandbox/CommandLine.h"
 
+#include "cli/OptionTable.h"
 #include "clients/DecimalText.h"
 #include "sandbox/GatewayMethods.h"
 
 #include <limits>
 #include <stdexcept>
 #include <utility>
-#include <variant>
 
 namespace velmora {
 
@@ -19,129 +19,14 @@ image host, on 127.0.0.1. Prints the port it listens on as its first line, then 
 gets SIGINT or SIGTERM.
 )";
 
-constexpr std::size_t kHelpColumn = 25;
 constexpr long long kMaxPort = 65535;
 // Longer waits are of no use, and a wait near the clock's range would overflow its deadline.
 constexpr std::chrono::milliseconds kMaxWait = std::chrono::hours(24);
 
-struct HelpRequest
-{};
-
-// A switch that sets an option to a fixed value.
-struct OptionSwitch
-{
-    bool SandboxOptions::*member;
-    bool value;
-};
-
 using MethodSet = std::set<std::string> SandboxFaults::*;
 template <class T>
 using MethodValues = std::map<std::string, T> SandboxFaults::*;
-
-// What a flag sets. A HelpRequest, an OptionSwitch and a configuration fault take no value.
-using FlagTarget = std::variant<HelpRequest,
-                                OptionSwitch,
-                                SandboxFaults::Config,
-                                int SandboxOptions::*, // the port
-                                std::string SandboxOptions::*,
-                                std::chrono::milliseconds SandboxFaults::*,
-                                MethodSet,
-                                MethodValues<std::chrono::milliseconds>,
-                                MethodValues<int>,
-                                MethodValues<std::size_t>>;
-
-enum class FlagGroup {
-    Option,
-    Fault,
-};
-
-struct Flag
-{
-    std::string_view name;
-    std::string_view argument; // how the usage names its value; empty for a switch
-    FlagGroup group;
-    std::string_view help; // "\n" continues on an indented line
-    FlagTarget target;
-};
-
-using F = SandboxFaults;
-using O = SandboxOptions;
-constexpr FlagGroup kOption = FlagGroup::Option;
-constexpr FlagGroup kFault = FlagGroup::Fault;
-
-const Flag kFlags[]{
-        {"--port", "N", kOption, "port to listen on (default 0: a free port)", &O::port},
-        {"--config-file",
-         "FILE",
-         kOption,
-         "serve FILE as the configuration document; @GATEWAY_URL@, @APP_KEY@ and\n"
-         "@APP_SECRET@ in it are replaced by the sandbox's own values",
-         &O::configDocumentFile},
-        {"--app-key", "K", kOption, "application key (default 12009127)", &O::appKey},
-        {"--app-secret",
-         "S",
-         kOption,
-         "application secret (default: a random one made at each start)",
-         &O::appSecret},
-        {"--hostile-sellers",
-         "",
-         kOption,
-         "add sellers whose nicks, locations and titles hold markup and URL syntax",
-         OptionSwitch{&O::hostileSellers, true}},
-        {"--latency-ms", "N", kOption, "wait N ms before every gateway answer", &F::addedLatency},
-        {"--every-answer-latency-ms",
-         "N",
-         kOption,
-         "wait N ms before every answer: gateway, configuration document,\n"
-         "pictures, badges and pages (a shopper far from the servers)",
-         &F::everyAnswerLatency},
-        {"--quiet", "", kOption, "no log line per request", OptionSwitch{&O::logRequests, false}},
-        {"--help", "", kOption, "this text", HelpRequest{}},
-        {"--delay",
-         "METHOD=MS",
-         kFault,
-         "wait MS ms before answering METHOD",
-         &F::delayBeforeAnswer},
-        {"--http500", "METHOD", kFault, "answer HTTP 500", &F::http500},
-        {"--truncate",
-         "METHOD",
-         kFault,
-         "close the connection halfway through the announced body",
-         &F::truncatedBody},
-        {"--not-xml", "METHOD", kFault, "answer a body that is not XML", &F::notXml},
-        {"--error", "METHOD=CODE", kFault, "answer <error_response> with CODE", &F::errorAnswer},
-        {"--overflow",
-         "METHOD",
-         kFault,
-         "answer more rows than the program's tables hold",
-         &F::overflowRows},
-        {"--child-in-field",
-         "METHOD",
-         kFault,
-         "the first field of the answer holds a child element",
-         &F::childInField},
-        {"--gbk", "METHOD", kFault, "answer declared and encoded as GBK", &F::gbkAnswer},
-        {"--malformed-utf8",
-         "METHOD",
-         kFault,
-         "invalid UTF-8 bytes inside the answer's first text",
-         &F::malformedUtf8},
-        {"--answer-size",
-         "METHOD=BYTES",
-         kFault,
-         "answer exactly BYTES bytes, streamed",
-         &F::answerSize},
-        {"--config-missing",
-         "",
-         kFault,
-         "the configuration document is not found (HTTP 404)",
-         F::Config::Missing},
-        {"--config-partial",
-         "",
-         kFault,
-         "the configuration document holds only api and the gateway URLs",
-         F::Config::Partial},
-};
+using SandboxOption = CommandOption<CommandLine>;
 
 long long Number(std::string_view text, std::string_view flag, long long max)
 {
@@ -183,100 +68,163 @@ std::vector<std::string> Methods(std::string_view name, std::string_view flag)
     return methods;
 }
 
-// Sets what one flag names, from its value (empty for a switch).
-class ApplyFlag
+// What an option sets, each made from the setting it sets.
+
+auto Help()
 {
-public:
-    ApplyFlag(CommandLine &line, std::string_view flag, std::string_view value)
-        : m_line(line)
-        , m_flag(flag)
-        , m_value(value)
-    {}
-
-    void operator()(HelpRequest) const { m_line.help = true; }
-
-    void operator()(OptionSwitch option) const { m_line.options.*option.member = option.value; }
-
-    void operator()(SandboxFaults::Config config) const { m_line.options.faults.config = config; }
-
-    void operator()(int SandboxOptions::*port) const
-    {
-        m_line.options.*port = static_cast<int>(Number(m_value, m_flag, kMaxPort));
-    }
-
-    void operator()(std::string SandboxOptions::*text) const { m_line.options.*text = m_value; }
-
-    void operator()(std::chrono::milliseconds SandboxFaults::*wait) const
-    {
-        m_line.options.faults.*wait = ParseValue<std::chrono::milliseconds>(m_value, m_flag);
-    }
-
-    void operator()(MethodSet set) const
-    {
-        for (std::string &method : Methods(m_value, m_flag)) {
-            (m_line.options.faults.*set).insert(std::move(method));
-        }
-    }
-
-    // "METHOD=VALUE", split at the last "=".
-    template <class T>
-    void operator()(MethodValues<T> values) const
-    {
-        const auto equals = m_value.rfind('=');
-        if (equals == std::string_view::npos) {
-            throw std::invalid_argument(std::string(m_flag) + ": expected METHOD=VALUE");
-        }
-        const T value = ParseValue<T>(m_value.substr(equals + 1), m_flag);
-        for (const std::string &method : Methods(m_value.substr(0, equals), m_flag)) {
-            (m_line.options.faults.*values)[method] = value;
-        }
-    }
-
-private:
-    CommandLine &m_line;
-    std::string_view m_flag;
-    std::string_view m_value;
-};
-
-const Flag *FindFlag(std::string_view name)
-{
-    if (name == "-h") {
-        name = "--help";
-    }
-    for (const Flag &flag : kFlags) {
-        if (flag.name == name) {
-            return &flag;
-        }
-    }
-    return nullptr;
+    return [](CommandLine &line, std::string_view, std::string_view) {
+        line.help = true;
+    };
 }
 
-std::string FlagLines(FlagGroup group)
+auto Switch(bool SandboxOptions::*member, bool value)
 {
-    std::string lines;
-    for (const Flag &flag : kFlags) {
-        if (flag.group != group) {
-            continue;
+    return [member, value](CommandLine &line, std::string_view, std::string_view) {
+        line.options.*member = value;
+    };
+}
+
+auto Port(int SandboxOptions::*member)
+{
+    return [member](CommandLine &line, std::string_view flag, std::string_view value) {
+        line.options.*member = static_cast<int>(Number(value, flag, kMaxPort));
+    };
+}
+
+auto Text(std::string SandboxOptions::*member)
+{
+    return [member](CommandLine &line, std::string_view, std::string_view value) {
+        line.options.*member = value;
+    };
+}
+
+auto Wait(std::chrono::milliseconds SandboxFaults::*member)
+{
+    return [member](CommandLine &line, std::string_view flag, std::string_view value) {
+        line.options.faults.*member = ParseValue<std::chrono::milliseconds>(value, flag);
+    };
+}
+
+auto ConfigFault(SandboxFaults::Config config)
+{
+    return [config](CommandLine &line, std::string_view, std::string_view) {
+        line.options.faults.config = config;
+    };
+}
+
+// METHOD, or "all".
+auto ForMethods(MethodSet member)
+{
+    return [member](CommandLine &line, std::string_view flag, std::string_view value) {
+        for (std::string &method : Methods(value, flag)) {
+            (line.options.faults.*member).insert(std::move(method));
         }
-        std::string head = "  " + std::string(flag.name);
-        if (!flag.argument.empty()) {
-            head += " " + std::string(flag.argument);
+    };
+}
+
+// METHOD=VALUE, split at the last "=".
+template <class T>
+auto ForMethodsWithValue(MethodValues<T> member)
+{
+    return [member](CommandLine &line, std::string_view flag, std::string_view text) {
+        const auto equals = text.rfind('=');
+        if (equals == std::string_view::npos) {
+            throw std::invalid_argument(std::string(flag) + ": expected METHOD=VALUE");
         }
-        head.resize(std::max(head.size() + 2, kHelpColumn), ' ');
-        std::string help(flag.help);
-        for (auto at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
-            help.insert(at + 1, kHelpColumn, ' ');
+        const T value = ParseValue<T>(text.substr(equals + 1), flag);
+        for (const std::string &method : Methods(text.substr(0, equals), flag)) {
+            (line.options.faults.*member)[method] = value;
         }
-        lines += head + help + "\n";
-    }
-    return lines;
+    };
+}
+
+using F = SandboxFaults;
+using O = SandboxOptions;
+
+const SandboxOption kOptions[]{
+        {"--port", "N", "port to listen on (default 0: a free port)", Port(&O::port)},
+        {"--config-file",
+         "FILE",
+         "serve FILE as the configuration document; @GATEWAY_URL@, @APP_KEY@ and\n"
+         "@APP_SECRET@ in it are replaced by the sandbox's own values",
+         Text(&O::configDocumentFile)},
+        {"--app-key", "K", "application key (default 12009127)", Text(&O::appKey)},
+        {"--app-secret",
+         "S",
+         "application secret (default: a random one made at each start)",
+         Text(&O::appSecret)},
+        {"--hostile-sellers",
+         "",
+         "add sellers whose nicks, locations and titles hold markup and URL syntax",
+         Switch(&O::hostileSellers, true)},
+        {"--latency-ms", "N", "wait N ms before every gateway answer", Wait(&F::addedLatency)},
+        {"--every-answer-latency-ms",
+         "N",
+         "wait N ms before every answer: gateway, configuration document,\n"
+         "pictures, badges and pages (a shopper far from the servers)",
+         Wait(&F::everyAnswerLatency)},
+        {"--quiet", "", "no log line per request", Switch(&O::logRequests, false)},
+        {"--help", "", "this text", Help()},
+};
+
+const SandboxOption kFaults[]{
+        {"--delay",
+         "METHOD=MS",
+         "wait MS ms before answering METHOD",
+         ForMethodsWithValue(&F::delayBeforeAnswer)},
+        {"--http500", "METHOD", "answer HTTP 500", ForMethods(&F::http500)},
+        {"--truncate",
+         "METHOD",
+         "close the connection halfway through the announced body",
+         ForMethods(&F::truncatedBody)},
+        {"--not-xml", "METHOD", "answer a body that is not XML", ForMethods(&F::notXml)},
+        {"--error",
+         "METHOD=CODE",
+         "answer <error_response> with CODE",
+         ForMethodsWithValue(&F::errorAnswer)},
+        {"--overflow",
+         "METHOD",
+         "answer more rows than the program's tables hold",
+         ForMethods(&F::overflowRows)},
+        {"--child-in-field",
+         "METHOD",
+         "the first field of the answer holds a child element",
+         ForMethods(&F::childInField)},
+        {"--gbk", "METHOD", "answer declared and encoded as GBK", ForMethods(&F::gbkAnswer)},
+        {"--malformed-utf8",
+         "METHOD",
+         "invalid UTF-8 bytes inside the answer's first text",
+         ForMethods(&F::malformedUtf8)},
+        {"--answer-size",
+         "METHOD=BYTES",
+         "answer exactly BYTES bytes, streamed",
+         ForMethodsWithValue(&F::answerSize)},
+        {"--config-missing",
+         "",
+         "the configuration document is not found (HTTP 404)",
+         ConfigFault(F::Config::Missing)},
+        {"--config-partial",
+         "",
+         "the configuration document holds only api and the gateway URLs",
+         ConfigFault(F::Config::Partial)},
+};
+
+const std::vector<SandboxOption> &AllOptions()
+{
+    static const std::vector<SandboxOption> all = [] {
+        std::vector<SandboxOption> options(std::begin(kOptions), std::end(kOptions));
+        options.insert(options.end(), std::begin(kFaults), std::end(kFaults));
+        return options;
+    }();
+    return all;
 }
 
 std::string MakeUsage()
 {
-    return std::string(kIntroduction) + "\nOptions:\n" + FlagLines(FlagGroup::Option)
+    return std::string(kIntroduction) + "\nOptions:\n"
+            + UsageEntries(std::span<const SandboxOption>(kOptions))
             + "\nFaults (METHOD is a service method such as taobao.users.get, or \"all\"):\n"
-            + FlagLines(FlagGroup::Fault);
+            + UsageEntries(std::span<const SandboxOption>(kFaults));
 }
 
 } // namespace
@@ -284,32 +232,7 @@ std::string MakeUsage()
 CommandLine ParseCommandLine(const std::vector<std::string> &args)
 {
     CommandLine line;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        std::string_view value;
-        bool hasValue = false;
-        if (const auto equals = arg.find('=');
-            arg.starts_with("--") && equals != std::string_view::npos) {
-            value = arg.substr(equals + 1);
-            arg = arg.substr(0, equals);
-            hasValue = true;
-        }
-        const Flag *flag = FindFlag(arg);
-        if (!flag) {
-            throw std::invalid_argument("unknown option: " + std::string(arg));
-        }
-        const bool takesValue = !flag->argument.empty();
-        if (hasValue && !takesValue) {
-            throw std::invalid_argument(std::string(arg) + ": takes no value");
-        }
-        if (takesValue && !hasValue) {
-            if (i + 1 >= args.size()) {
-                throw std::invalid_argument(std::string(arg) + ": missing value");
-            }
-            value = args[++i];
-        }
-        std::visit(ApplyFlag(line, arg, value), flag->target);
-    }
+    ParseOptions<CommandLine>(AllOptions(), args, line);
     return line;
 }
 
