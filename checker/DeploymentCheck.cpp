@@ -34,11 +34,7 @@ std::string MethodAsSent(const typename Traits::Conditions &conditions)
 template <class Traits>
 std::string SectionName()
 {
-    typename Traits::Conditions c;
-    typename Traits::Info i;
-    typename Traits::Name n;
-    typename Traits::XML x;
-    return std::string(MakeSectionTable(c, i, n, x).section);
+    return std::string(Traits::kSection);
 }
 
 StepReport Report(std::string_view step,

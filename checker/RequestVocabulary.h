@@ -60,7 +60,7 @@ RequestVocabulary VocabularyOf(typename Traits::Conditions conditions,
     vocabulary.gatewayFromDocument = !name.gateway_url.empty();
     FillRecordDefaults<Traits>(conditions, info, name, xml);
     // The reader's table over these records tells, by a field's address, which element fills it.
-    const ConfigSectionTable table = MakeSectionTable(conditions, info, name, xml);
+    const ConfigSectionTable table = MakeSectionTable<Traits>(conditions, info, name, xml);
     const auto pathOf = [&table](const std::string &field) {
         return ElementPathOf(table, &field);
     };

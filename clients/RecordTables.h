@@ -13,60 +13,122 @@
 
 namespace velmora {
 
-// Declarative tables from which each client's defaults, request and parse are built.
+// Declarative tables from which each client's defaults, request, parse and configuration section
+// are built: one row per parameter, answer field or answer element, from the configuration
+// document's element to the name on the wire and the record field.
 
-// A name field of a record (an answer field, an answer element) and its built-in spelling. An
-// empty spelling means no default: such a field is asked for and read only while it is named.
+// A name field of a record (an answer field, an answer element): the element of the
+// configuration document's section that gives the name (below its group), its built-in spelling
+// and the field. An empty spelling means no default: such a field is asked for and read only
+// while the document names it.
 template <class Record>
 struct NamedField
 {
+    std::string_view element;
     std::string_view defaultName;
     std::string Record::*field;
 };
 
-// Gives every empty field of the table its default; fields that hold a value keep it.
-template <class Record>
-void FillNames(Record &record, std::span<const NamedField<Record>> table)
+// An answer field of a client's rows: like a NamedField, and read from a child element of the
+// row (named by the XML record) instead of the row itself when `within` is given.
+template <class Info, class XML>
+struct AnswerField
 {
-    for (const auto &[defaultName, field] : table) {
-        if ((record.*field).empty()) {
-            record.*field = defaultName;
+    std::string_view element;
+    std::string_view defaultName;
+    std::string Info::*field;
+    std::string XML::*within = nullptr;
+};
+
+// Answer fields read from a record inside each row (a member's credit): the element of the
+// section's back group holding their elements, the row's member and the fields' table.
+template <class Info, class Nested, std::size_t Count>
+struct NestedAnswerFields
+{
+    std::string_view element;
+    Nested Info::*member;
+    std::array<NamedField<Nested>, Count> fields;
+};
+
+// Gives every empty field of the table its default; fields that hold a value keep it.
+template <class Record, class Row>
+void FillNames(Record &record, std::span<const Row> table)
+{
+    for (const auto &row : table) {
+        if ((record.*row.field).empty()) {
+            record.*row.field = row.defaultName;
         }
     }
 }
 
-// The named fields of a record joined with ",", in table order, empty ones included.
-template <class Record>
-std::string JoinNames(const Record &record, std::span<const NamedField<Record>> table)
+// The named fields of a record joined with ",", in table order, empty ones included; a field read
+// from a child element of the row is asked for as "element.name".
+template <class Info, class XML>
+std::string
+JoinNames(const Info &info, const XML &xml, std::span<const AnswerField<Info, XML>> table)
 {
     std::string joined;
     for (std::size_t i = 0; i < table.size(); ++i) {
         if (i > 0) {
             joined += ',';
         }
-        joined += record.*table[i].field;
+        if (table[i].within) {
+            joined += xml.*table[i].within + ".";
+        }
+        joined += info.*table[i].field;
     }
     return joined;
 }
 
-// Reads each field of the table that has a name into the row, from the element's first child of
-// that name (a missing child reads as the empty text). A field without a name keeps its value.
-template <class Record>
-void ReadFields(XmlNode element,
-                const Record &names,
-                Record &row,
-                std::span<const NamedField<Record>> table)
+// The most fields one element's read takes; a table has fewer.
+inline constexpr std::size_t kMaxReadFields = 32;
+
+// Reads each field of the table that has a name (and that `take` accepts) into the row, from the
+// element's first child of that name; a missing child reads as the empty text. A field without a
+// name keeps its value.
+template <class Record, class Row, class Take>
+void ReadFieldsWhere(
+        XmlNode element, const Record &names, Record &row, std::span<const Row> table, Take take)
 {
-    constexpr std::size_t kMaxFields = 16;
-    std::array<XmlNode::WantedText, kMaxFields> wanted;
+    std::array<XmlNode::WantedText, kMaxReadFields> wanted;
     std::size_t count = 0;
-    for (const auto &entry : table.first(std::min(table.size(), kMaxFields))) {
+    for (const auto &entry : table) {
         const std::string &name = names.*entry.field;
-        if (!name.empty()) {
+        if (!name.empty() && take(entry) && count < wanted.size()) {
             wanted[count++] = {name, &(row.*entry.field)};
         }
     }
     element.ReadChildTexts(std::span(wanted.data(), count));
+}
+
+template <class Record, class Row>
+void ReadFields(XmlNode element, const Record &names, Record &row, std::span<const Row> table)
+{
+    ReadFieldsWhere(element, names, row, table, [](const Row &) { return true; });
+}
+
+// Reads an answer row: the fields of the row itself, then those of each child element that holds
+// some, in one pass over each element's children.
+template <class Info, class XML>
+void ReadAnswerFields(XmlNode element,
+                      const Info &names,
+                      const XML &xml,
+                      Info &row,
+                      std::span<const AnswerField<Info, XML>> table)
+{
+    using Row = AnswerField<Info, XML>;
+    ReadFieldsWhere(element, names, row, table, [](const Row &entry) { return !entry.within; });
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const auto within = table[i].within;
+        const bool first = std::ranges::find(table.first(i), within, &Row::within)
+                == table.begin() + static_cast<std::ptrdiff_t>(i);
+        if (within && first) {
+            ReadFieldsWhere(
+                    element.ChildByName(xml.*within), names, row, table, [&](const Row &entry) {
+                        return entry.within == within;
+                    });
+        }
+    }
 }
 
 // Reads the list's children in order into the table's rows, from the first row on. Children past
@@ -86,37 +148,81 @@ enum class Presence {
     WhenGiven, // left out of the request while its value is empty
 };
 
-// One request parameter, in the order of the request: the built-in spelling of its name, the Name
-// field holding its name, the Conditions field holding its value (none for the fields list and
-// the timestamp, which the pipeline supplies), its kind and whether it is always sent.
+// Where a parameter's value comes from besides the caller.
+enum class ValueSource {
+    Caller,   // the caller sets it (or the pipeline: the fields list and the timestamp)
+    Document, // the section's cond group gives it, under the parameter's element
+};
+
+// One request parameter: the element of the section's name group that renames it, its built-in
+// spelling, the Name field holding its name, the Conditions field holding its value (none for the
+// fields list and the timestamp, which the pipeline supplies), its kind, whether it is always
+// sent and whether the document gives its value.
 template <class Conditions, class Name>
 struct ParamRow
 {
+    std::string_view element;
     std::string_view defaultName;
     std::string Name::*name = nullptr;
     std::string Conditions::*value = nullptr;
     ValueKind kind = ValueKind::Plain;
     Presence presence = Presence::Always;
+    ValueSource source = ValueSource::Caller;
 };
 
-// A client's parameter table: its own parameters and the protocol's (format, method,
-// sign_method, timestamp, v), in the order of the request, which is the ascending byte order of
-// the default names.
-template <class Conditions, class Name, std::size_t Own>
-constexpr auto RequestTable(const ParamRow<Conditions, Name> (&own)[Own])
+// The protocol's parameters, shared by every client: the constants v, method, format and
+// sign_method (their values from the section's cond group, read in this order before the client's
+// own), the timestamp and, where the client asks for answer fields, the fields list.
+template <class Conditions, class Name>
+constexpr auto ProtocolParams()
 {
     using C = Conditions;
     using N = Name;
-    const ParamRow<C, N> protocol[] = {
-            {"format", &N::format, &C::format, ValueKind::Plain},
-            {"method", &N::method, &C::method, ValueKind::Plain},
-            {"sign_method", &N::sign_method, &C::sign_method, ValueKind::Plain},
-            {"timestamp", &N::timestamp, nullptr, ValueKind::Timestamp},
-            {"v", &N::v, &C::v, ValueKind::Plain},
-    };
-    std::array<ParamRow<C, N>, Own + std::size(protocol)> table{};
+    using Row = ParamRow<C, N>;
+    constexpr ValueKind kPlain = ValueKind::Plain;
+    constexpr Presence kAlways = Presence::Always;
+    constexpr ValueSource kDocument = ValueSource::Document;
+    const std::array<Row, 5> constants{{
+            {"v", "v", &N::v, &C::v, kPlain, kAlways, kDocument},
+            {"method", "method", &N::method, &C::method, kPlain, kAlways, kDocument},
+            {"format", "format", &N::format, &C::format, kPlain, kAlways, kDocument},
+            {"sign_method",
+             "sign_method",
+             &N::sign_method,
+             &C::sign_method,
+             kPlain,
+             kAlways,
+             kDocument},
+            {"time", "timestamp", &N::timestamp, nullptr, ValueKind::Timestamp},
+    }};
+    if constexpr (requires { &N::fields; }) {
+        std::array<Row, 6> all{};
+        std::ranges::copy(constants, all.begin());
+        all.back() = Row{"fields", "fields", &N::fields, nullptr, ValueKind::Fields};
+        return all;
+    } else {
+        return constants;
+    }
+}
+
+// The names every request's frame uses, shared by every client: the gateway URL (whose default is
+// the deployment's, filled in by the pipeline), the signature's name and the key's name.
+template <class Name>
+constexpr std::array<NamedField<Name>, 3> kFrameNames{{
+        {"http", "", &Name::gateway_url},
+        {"sign", "sign", &Name::sign},
+        {"app_key", "app_key", &Name::app_key},
+}};
+
+// A client's parameter table in the order of the request, which is the ascending byte order of
+// the default names: its own parameters and the protocol's.
+template <class Conditions, class Name, std::size_t Own>
+constexpr auto RequestTable(const ParamRow<Conditions, Name> (&own)[Own])
+{
+    constexpr auto protocol = ProtocolParams<Conditions, Name>();
+    std::array<ParamRow<Conditions, Name>, Own + protocol.size()> table{};
     std::ranges::copy(protocol, std::ranges::copy(own, table.begin()).out);
-    std::ranges::sort(table, {}, &ParamRow<C, N>::defaultName);
+    std::ranges::sort(table, {}, &ParamRow<Conditions, Name>::defaultName);
     return table;
 }
 

@@ -3,6 +3,7 @@
 #include "clients/CallOutcome.h"
 #include "clients/HttpClient.h"
 #include "clients/RecordTables.h"
+#include "clients/Records.h"
 #include "clients/SignedRequest.h"
 #include "clients/XmlDocument.h"
 
@@ -20,12 +21,13 @@ namespace velmora {
 const std::string &DefaultGatewayUrl();
 
 // What a service client's traits provide: its four record types and its result storage, the
-// service method, its parameter table (RequestTable), its answer fields and answer elements with
-// their default names, its required values, its check element and its parse. Optional:
-// FillOwnDefaults for defaults beyond the tables, Fields for a fields list other than the answer
-// fields joined. Every Conditions record carries the credentials and the four protocol constants,
-// and every Name record the gateway URL and the names of the key and the signature, which the
-// pipeline fills alike for all clients.
+// service method, its section of the configuration document, its parameter table (RequestTable
+// over its own rows), its answer fields and answer elements with their elements and default names,
+// its required values, its check element and its parse. Optional: FillOwnDefaults for defaults
+// beyond the tables, Fields for a fields list other than the answer fields joined. Every
+// Conditions record carries the credentials and the four protocol constants, and every Name record
+// the gateway URL and the names of the key and the signature, which the pipeline fills alike for
+// all clients.
 template <class T>
 concept ServiceTraits = requires(typename T::Conditions &conditions,
                                  typename T::Info &info,
@@ -38,13 +40,23 @@ concept ServiceTraits = requires(typename T::Conditions &conditions,
         T::kMethod
         } -> std::convertible_to<std::string_view>;
     {
+        T::kSection
+        } -> std::convertible_to<std::string_view>;
+    {
         T::kFixedTimestamp
         } -> std::convertible_to<std::string_view>; // empty: the clock
     {
         T::kClearsResults
         } -> std::convertible_to<bool>;
+    {
+        T::kAnswerFieldsGuarded
+        } -> std::convertible_to<bool>;
+    {
+        T::kAnswerElementsGuarded
+        } -> std::convertible_to<bool>;
+    std::span<const ParamRow<typename T::Conditions, typename T::Name>>(T::kOwnParams);
     std::span<const ParamRow<typename T::Conditions, typename T::Name>>(T::kParams);
-    std::span<const NamedField<typename T::Info>>(T::kAnswerFields);
+    std::span<const AnswerField<typename T::Info, typename T::XML>>(T::kAnswerFields);
     std::span<const NamedField<typename T::XML>>(T::kElements);
     {
         T::HasRequiredValues(std::as_const(conditions))
@@ -69,8 +81,9 @@ concept ServiceTraits = requires(typename T::Conditions &conditions,
 };
 
 // What every client's traits start from: the four record types and the result storage, the
-// clock as the timestamp's source, and emptying the storage when the client does so before each
-// answer. A client's traits derive from it and state the rest.
+// clock as the timestamp's source, the usual guards of the section's groups, and emptying the
+// storage when the client does so before each answer. A client's traits derive from it and state
+// the rest.
 template <class ConditionsRecord,
           class InfoRecord,
           class NameRecord,
@@ -85,6 +98,10 @@ struct ClientTraitsBase
     using Result = Storage;
 
     static constexpr std::string_view kFixedTimestamp{};
+    // Whether the section's back and xmlname groups are read only when the section holds them,
+    // as its cond and name groups always are.
+    static constexpr bool kAnswerFieldsGuarded = true;
+    static constexpr bool kAnswerElementsGuarded = false;
 
     static void Clear(Result &result) { result = Result{}; }
 };
@@ -96,23 +113,26 @@ void FillRecordDefaults(typename Traits::Conditions &conditions,
                         typename Traits::Name &name,
                         typename Traits::XML &xml)
 {
-    const std::pair<std::string *, std::string_view> frame[] = {
+    const std::pair<std::string *, std::string_view> constants[] = {
             {&conditions.v, "2.0"},
             {&conditions.format, "xml"},
             {&conditions.method, Traits::kMethod},
             {&conditions.sign_method, "md5"},
-            {&name.app_key, "app_key"},
-            {&name.sign, "sign"},
-            {&name.gateway_url, DefaultGatewayUrl()},
     };
-    for (const auto &[field, value] : frame) {
+    for (const auto &[field, value] : constants) {
         if (field->empty()) {
             *field = value;
         }
     }
+    FillNames<typename Traits::Name, NamedField<typename Traits::Name>>(
+            name, kFrameNames<typename Traits::Name>);
+    if (name.gateway_url.empty()) {
+        name.gateway_url = DefaultGatewayUrl();
+    }
     FillParamNames<typename Traits::Conditions, typename Traits::Name>(name, Traits::kParams);
-    FillNames<typename Traits::Info>(info, Traits::kAnswerFields);
-    FillNames<typename Traits::XML>(xml, Traits::kElements);
+    FillNames<typename Traits::Info, AnswerField<typename Traits::Info, typename Traits::XML>>(
+            info, Traits::kAnswerFields);
+    FillNames<typename Traits::XML, NamedField<typename Traits::XML>>(xml, Traits::kElements);
     if constexpr (requires { Traits::FillOwnDefaults(conditions, info, name, xml); }) {
         Traits::FillOwnDefaults(conditions, info, name, xml);
     }
@@ -126,7 +146,8 @@ std::string FieldsList(const typename Traits::Info &info, const typename Traits:
     if constexpr (requires { Traits::Fields(info, xml); }) {
         return Traits::Fields(info, xml);
     } else {
-        return JoinNames<typename Traits::Info>(info, Traits::kAnswerFields);
+        return JoinNames<typename Traits::Info, typename Traits::XML>(
+                info, xml, Traits::kAnswerFields);
     }
 }
 
@@ -159,6 +180,11 @@ public:
     using Name = typename Traits::Name;
     using XML = typename Traits::XML;
     using Result = typename Traits::Result;
+
+    int Query(const Records<Traits> &records, const Result *&result)
+    {
+        return Query(records.conditions, records.info, records.name, records.xml, result);
+    }
 
     int Query(Conditions conditions, Info info, Name name, XML xml, const Result *&result)
     {
@@ -230,8 +256,6 @@ public:
     }
 
     void ClearResults() requires(Traits::kClearsResults) { Traits::Clear(m_result); }
-
-    static std::string UrlEncode(std::string_view bytes) { return velmora::UrlEncode(bytes); }
 
     // The records of the last Query, defaults filled in, and the result storage.
     const Conditions &LastConditions() const { return m_conditions; }

@@ -13,7 +13,7 @@ void TaobaoCatsTraits::FillOwnDefaults(Conditions &conditions, Info &, Name &, X
 void TaobaoCatsTraits::Parse(XmlNode root, const Info &info, const XML &xml, Result &result)
 {
     ReadList(root.ChildByName(xml.item_cats), result, [&](XmlNode category, Info &row) {
-        ReadFields<Info>(category, info, row, kAnswerFields);
+        ReadAnswerFields<Info, XML>(category, info, xml, row, kAnswerFields);
     });
 }
 

@@ -26,12 +26,12 @@ struct TaobaoCatsConditions
 struct TaobaoCatsName
 {
     std::string v;
-    std::string cids;
     std::string timestamp;
     std::string gateway_url;
     std::string sign;
-    std::string fields;
+    std::string cids;
     std::string format;
+    std::string fields;
     std::string method;
     std::string app_key;
     std::string parent_cid;
@@ -64,28 +64,33 @@ struct TaobaoCatsTraits : ClientTraitsBase<TaobaoCatsConditions,
                                            ATaobaoCatsInfo>
 {
     static constexpr std::string_view kMethod = "taobao.itemcats.get";
+    static constexpr std::string_view kSection = "TaobaoCats";
     static constexpr bool kClearsResults = true;
 
     // cids and parent_cid go out on every request, also while empty.
-    static constexpr auto kParams = RequestTable<Conditions, Name>({
-            {"cids", &Name::cids, &Conditions::cids, ValueKind::Plain},
-            {"fields", &Name::fields, nullptr, ValueKind::Fields},
-            {"parent_cid", &Name::parent_cid, &Conditions::parent_cid, ValueKind::Plain},
-    });
+    static constexpr ParamRow<Conditions, Name> kOwnParams[] = {
+            {"cids", "cids", &Name::cids, &Conditions::cids, ValueKind::Plain},
+            {"parent_cid",
+             "parent_cid",
+             &Name::parent_cid,
+             &Conditions::parent_cid,
+             ValueKind::Plain},
+    };
+    static constexpr auto kParams = RequestTable(kOwnParams);
 
     // In the order of the fields list; every one is read from each category.
-    static constexpr auto kAnswerFields = std::to_array<NamedField<Info>>({
-            {"cid", &Info::cid},
-            {"name", &Info::name},
-            {"status", &Info::status},
-            {"is_parent", &Info::is_parent},
-            {"parent_cid", &Info::parent_cid},
-            {"sort_order", &Info::sort_order},
+    static constexpr auto kAnswerFields = std::to_array<AnswerField<Info, XML>>({
+            {"cid", "cid", &Info::cid},
+            {"name", "name", &Info::name},
+            {"status", "status", &Info::status},
+            {"is_parent", "is_parent", &Info::is_parent},
+            {"parent_cid", "parent_cid", &Info::parent_cid},
+            {"sort_order", "sort_order", &Info::sort_order},
     });
 
     static constexpr auto kElements = std::to_array<NamedField<XML>>({
-            {"item_cat", &XML::item_cat},
-            {"item_cats", &XML::item_cats},
+            {"item_cat", "item_cat", &XML::item_cat},
+            {"item_cats", "item_cats", &XML::item_cats},
     });
 
     static bool HasRequiredValues(const Conditions &) { return true; }

@@ -38,10 +38,10 @@ struct TaobaoShopInfo
 struct TaobaoShopName
 {
     std::string v;
-    std::string nick;
     std::string timestamp;
     std::string gateway_url;
     std::string sign;
+    std::string nick;
     std::string fields;
     std::string format;
     std::string method;
@@ -61,28 +61,30 @@ struct TaobaoShopTraits : ClientTraitsBase<TaobaoShopConditions,
                                            TaobaoShopInfo>
 {
     static constexpr std::string_view kMethod = "taobao.shop.get";
+    static constexpr std::string_view kSection = "TaobaoShop";
     static constexpr bool kClearsResults = false;
 
-    static constexpr auto kParams = RequestTable<Conditions, Name>({
-            {"fields", &Name::fields, nullptr, ValueKind::Fields},
-            {"nick", &Name::nick, &Conditions::nick, ValueKind::Text},
-    });
+    static constexpr ParamRow<Conditions, Name> kOwnParams[] = {
+            {"nick", "nick", &Name::nick, &Conditions::nick, ValueKind::Text},
+    };
+    static constexpr auto kParams = RequestTable(kOwnParams);
 
     // In the order of the fields list. desc and bulletin have no default: they are asked for and
     // read only when configured, and keep what an earlier answer gave otherwise.
-    static constexpr auto kAnswerFields = std::to_array<NamedField<Info>>({
-            {"sid", &Info::sid},
-            {"cid", &Info::cid},
-            {"nick", &Info::nick},
-            {"", &Info::desc},
-            {"title", &Info::title},
-            {"", &Info::bulletin},
-            {"created", &Info::created},
-            {"pic_path", &Info::pic_path},
-            {"modified", &Info::modified},
+    static constexpr auto kAnswerFields = std::to_array<AnswerField<Info, XML>>({
+            {"sid", "sid", &Info::sid},
+            {"cid", "cid", &Info::cid},
+            {"nick", "nick", &Info::nick},
+            {"desc", "", &Info::desc},
+            {"title", "title", &Info::title},
+            {"bulletin", "", &Info::bulletin},
+            {"created", "created", &Info::created},
+            {"pic_path", "pic_path", &Info::pic_path},
+            {"modified", "modified", &Info::modified},
     });
 
-    static constexpr auto kElements = std::to_array<NamedField<XML>>({{"shop", &XML::shop}});
+    static constexpr auto kElements =
+            std::to_array<NamedField<XML>>({{"shop", "shop", &XML::shop}});
 
     static bool HasRequiredValues(const Conditions &conditions) { return !conditions.nick.empty(); }
 

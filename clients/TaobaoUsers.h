@@ -76,39 +76,49 @@ struct TaobaoUsersTraits : ClientTraitsBase<TaobaoUsersConditions,
                                             ATaobaoUsersInfo>
 {
     static constexpr std::string_view kMethod = "taobao.users.get";
+    static constexpr std::string_view kSection = "TaobaoUsers";
+    // Every group of its section is read only when the section holds it, xmlname included.
+    static constexpr bool kAnswerElementsGuarded = true;
     static constexpr bool kClearsResults = true;
 
-    static constexpr auto kParams = RequestTable<Conditions, Name>({
-            {"fields", &Name::fields, nullptr, ValueKind::Fields},
-            {"nicks", &Name::nicks, &Conditions::nicks, ValueKind::Text},
+    static constexpr ParamRow<Conditions, Name> kOwnParams[] = {
+            {"nicks", "nicks", &Name::nicks, &Conditions::nicks, ValueKind::Text},
+    };
+    static constexpr auto kParams = RequestTable(kOwnParams);
+
+    // In the order of the fields list: read from each member element, city and state from its
+    // location element.
+    static constexpr auto kAnswerFields = std::to_array<AnswerField<Info, XML>>({
+            {"sex", "sex", &Info::sex},
+            {"nick", "nick", &Info::nick},
+            {"city", "city", &Info::city, &XML::location},
+            {"state", "state", &Info::state, &XML::location},
+            {"user_id", "user_id", &Info::user_id},
+            {"created", "created", &Info::created},
+            {"last_visit", "last_visit", &Info::last_visit},
     });
 
-    // Read from each member element, the last kLocationFields from its location element.
-    static constexpr auto kAnswerFields = std::to_array<NamedField<Info>>({
-            {"sex", &Info::sex},
-            {"nick", &Info::nick},
-            {"user_id", &Info::user_id},
-            {"created", &Info::created},
-            {"last_visit", &Info::last_visit},
-            {"city", &Info::city},
-            {"state", &Info::state},
-    });
-    static constexpr std::size_t kLocationFields = 2;
-
-    // Read from each credit element of a member.
+    // Read from each credit element of a member. The section names them under back/buyer_credit;
+    // the seller's credit is read with the same names.
     static constexpr auto kCreditFields = std::to_array<NamedField<UserCredit>>({
-            {"level", &UserCredit::level},
-            {"score", &UserCredit::score},
-            {"good_num", &UserCredit::good_num},
-            {"total_num", &UserCredit::total_num},
+            {"lever", "level", &UserCredit::level},
+            {"scord", "score", &UserCredit::score},
+            {"good_num", "good_num", &UserCredit::good_num},
+            {"total_num", "total_num", &UserCredit::total_num},
     });
+    static constexpr NestedAnswerFields<Info, UserCredit, kCreditFields.size()> kNestedAnswerFields{
+            "buyer_credit", &Info::buyer_credit, kCreditFields};
+
+    // The credit elements of a member, asked for after the answer fields.
+    static constexpr std::string XML::*kCreditElements[] = {&XML::buyer_credit,
+                                                            &XML::seller_credit};
 
     static constexpr auto kElements = std::to_array<NamedField<XML>>({
-            {"user", &XML::user},
-            {"users", &XML::users},
-            {"location", &XML::location},
-            {"buyer_credit", &XML::buyer_credit},
-            {"seller_credit", &XML::seller_credit},
+            {"user", "user", &XML::user},
+            {"users", "users", &XML::users},
+            {"location", "location", &XML::location},
+            {"buyer_credit", "buyer_credit", &XML::buyer_credit},
+            {"seller_credit", "seller_credit", &XML::seller_credit},
     });
 
     static bool HasRequiredValues(const Conditions &conditions)
@@ -118,7 +128,7 @@ struct TaobaoUsersTraits : ClientTraitsBase<TaobaoUsersConditions,
 
     static void FillOwnDefaults(Conditions &, Info &info, Name &, XML &);
 
-    // The location's and the credits' fields are asked for through their elements.
+    // The answer fields, then the credit elements.
     static std::string Fields(const Info &info, const XML &xml);
 
     static const std::string &CheckElement(const XML &xml) { return xml.users; }

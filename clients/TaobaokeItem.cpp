@@ -18,7 +18,7 @@ void TaobaokeItemTraits::Parse(XmlNode root, const Info &info, const XML &xml, R
             total = root.ChildByName(xml.total_results).Text();
         }
         row.total_results = *total;
-        ReadFields<Info>(item, info, row, kAnswerFields);
+        ReadAnswerFields<Info, XML>(item, info, xml, row, kAnswerFields);
         row.title = StripTags(row.title);
     });
 }

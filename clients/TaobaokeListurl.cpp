@@ -4,7 +4,8 @@ namespace velmora {
 
 void TaobaokeListurlTraits::Parse(XmlNode root, const Info &info, const XML &xml, Result &result)
 {
-    ReadFields<Info>(root.ChildByName(xml.taobaoke_item), info, result, kAnswerFields);
+    ReadAnswerFields<Info, XML>(
+            root.ChildByName(xml.taobaoke_item), info, xml, result, kAnswerFields);
 }
 
 } // namespace velmora

@@ -32,10 +32,10 @@ struct TaobaokeListurlName
 {
     std::string q;
     std::string v;
-    std::string nick;
     std::string timestamp;
     std::string gateway_url;
     std::string sign;
+    std::string nick;
     std::string format;
     std::string method;
     std::string app_key;
@@ -54,19 +54,23 @@ struct TaobaokeListurlTraits : ClientTraitsBase<TaobaokeListurlConditions,
                                                 TaobaokeListurlInfo>
 {
     static constexpr std::string_view kMethod = "taobao.taobaoke.listurl.get";
+    static constexpr std::string_view kSection = "TaobaokeListurl";
+    // Its section reads back in any case, as it does xmlname.
+    static constexpr bool kAnswerFieldsGuarded = false;
     static constexpr bool kClearsResults = false;
 
     // This method takes no fields list.
-    static constexpr auto kParams = RequestTable<Conditions, Name>({
-            {"nick", &Name::nick, &Conditions::nick, ValueKind::Text},
-            {"q", &Name::q, &Conditions::q, ValueKind::Text},
-    });
+    static constexpr ParamRow<Conditions, Name> kOwnParams[] = {
+            {"q", "q", &Name::q, &Conditions::q, ValueKind::Text},
+            {"nick", "nick", &Name::nick, &Conditions::nick, ValueKind::Text},
+    };
+    static constexpr auto kParams = RequestTable(kOwnParams);
 
-    static constexpr auto kAnswerFields =
-            std::to_array<NamedField<Info>>({{"keyword_click_url", &Info::keyword_click_url}});
+    static constexpr auto kAnswerFields = std::to_array<AnswerField<Info, XML>>(
+            {{"keyword_click_url", "keyword_click_url", &Info::keyword_click_url}});
 
-    static constexpr auto kElements =
-            std::to_array<NamedField<XML>>({{"taobaoke_item", &XML::taobaoke_item}});
+    static constexpr auto kElements = std::to_array<NamedField<XML>>(
+            {{"taobaoke_item", "taobaoke_item", &XML::taobaoke_item}});
 
     static bool HasRequiredValues(const Conditions &conditions)
     {

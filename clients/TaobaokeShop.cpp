@@ -5,7 +5,7 @@ namespace velmora {
 void TaobaokeShopTraits::Parse(XmlNode root, const Info &info, const XML &xml, Result &result)
 {
     ReadList(root.ChildByName(xml.taobaoke_shops), result, [&](XmlNode shop, Info &row) {
-        ReadFields<Info>(shop, info, row, kAnswerFields);
+        ReadAnswerFields<Info, XML>(shop, info, xml, row, kAnswerFields);
     });
 }
 

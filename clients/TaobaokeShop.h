@@ -35,11 +35,11 @@ struct TaobaokeShopInfo
 struct TaobaokeShopName
 {
     std::string v;
-    std::string nick;
-    std::string sids;
     std::string timestamp;
     std::string gateway_url;
     std::string sign;
+    std::string nick;
+    std::string sids;
     std::string fields;
     std::string format;
     std::string method;
@@ -62,26 +62,27 @@ struct TaobaokeShopTraits : ClientTraitsBase<TaobaokeShopConditions,
                                              ATaobaokeShopInfo>
 {
     static constexpr std::string_view kMethod = "taobao.taobaoke.shops.convert";
+    static constexpr std::string_view kSection = "TaobaokeShop";
     // Rows past the answer's items keep what earlier calls wrote.
     static constexpr bool kClearsResults = false;
 
-    static constexpr auto kParams = RequestTable<Conditions, Name>({
-            {"fields", &Name::fields, nullptr, ValueKind::Fields},
-            {"nick", &Name::nick, &Conditions::nick, ValueKind::Text},
-            {"sids", &Name::sids, &Conditions::sids, ValueKind::Plain},
-    });
+    static constexpr ParamRow<Conditions, Name> kOwnParams[] = {
+            {"nick", "nick", &Name::nick, &Conditions::nick, ValueKind::Text},
+            {"sids", "sids", &Name::sids, &Conditions::sids, ValueKind::Plain},
+    };
+    static constexpr auto kParams = RequestTable(kOwnParams);
 
     // In the order of the fields list; every one is read from each shop.
-    static constexpr auto kAnswerFields = std::to_array<NamedField<Info>>({
-            {"user_id", &Info::user_id},
-            {"shop_title", &Info::shop_title},
-            {"click_url", &Info::click_url},
-            {"commission_rate", &Info::commission_rate},
+    static constexpr auto kAnswerFields = std::to_array<AnswerField<Info, XML>>({
+            {"user_id", "user_id", &Info::user_id},
+            {"shop_title", "shop_title", &Info::shop_title},
+            {"click_url", "click_url", &Info::click_url},
+            {"commission_rate", "commission_rate", &Info::commission_rate},
     });
 
     static constexpr auto kElements = std::to_array<NamedField<XML>>({
-            {"taobaoke_shop", &XML::taobaoke_shop},
-            {"taobaoke_shops", &XML::taobaoke_shops},
+            {"taobaoke_shop", "taobaoke_shop", &XML::taobaoke_shop},
+            {"taobaoke_shops", "taobaoke_shops", &XML::taobaoke_shops},
     });
 
     static bool HasRequiredValues(const Conditions &conditions)

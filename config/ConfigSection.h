@@ -13,7 +13,7 @@ namespace velmora {
 // and the record field that receives its text.
 struct ConfigField
 {
-    std::string_view path;
+    std::string path;
     std::string *target;
 };
 

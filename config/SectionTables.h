@@ -1,38 +1,76 @@
 #pragma once
 
-#include "clients/TaobaoCats.h"
-#include "clients/TaobaoShop.h"
-#include "clients/TaobaoUsers.h"
-#include "clients/TaobaokeItem.h"
-#include "clients/TaobaokeListurl.h"
-#include "clients/TaobaokeShop.h"
+#include "clients/Records.h"
+#include "clients/ServiceClient.h"
 #include "config/ConfigSection.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
 
 namespace velmora {
 
-// Each client's section of the configuration document, bound to the four records given: which
-// element fills which field. The configuration reader loads the sections by these tables; a
-// table made over scratch records tells which element renames a parameter or an answer name.
+// A client's section of the configuration document, bound to its four records: which element
+// fills which field, made from the client's tables. The configuration reader loads the section by
+// it; a table made over scratch records tells which element renames a parameter or an answer name.
+//
+// The cond group holds the protocol's constants, then the client's own document-given values; the
+// other groups read their elements in the order their record declares the fields they fill, as
+// documents have always been read (the first missing element is the one reported).
+template <ServiceTraits Traits>
+ConfigSectionTable MakeSectionTable(typename Traits::Conditions &conditions,
+                                    typename Traits::Info &info,
+                                    typename Traits::Name &names,
+                                    typename Traits::XML &xml)
+{
+    using Conditions = typename Traits::Conditions;
+    using Name = typename Traits::Name;
 
-ConfigSectionTable MakeSectionTable(TaobaokeItemConditions &c,
-                                    TaobaokeItemInfo &i,
-                                    TaobaokeItemName &n,
-                                    TaobaokeItemXML &x);
-ConfigSectionTable MakeSectionTable(TaobaoUsersConditions &c,
-                                    TaobaoUsersInfo &i,
-                                    TaobaoUsersName &n,
-                                    TaobaoUsersXML &x);
-ConfigSectionTable
-MakeSectionTable(TaobaoCatsConditions &c, TaobaoCatsInfo &i, TaobaoCatsName &n, TaobaoCatsXML &x);
-ConfigSectionTable
-MakeSectionTable(TaobaoShopConditions &c, TaobaoShopInfo &i, TaobaoShopName &n, TaobaoShopXML &x);
-ConfigSectionTable MakeSectionTable(TaobaokeShopConditions &c,
-                                    TaobaokeShopInfo &i,
-                                    TaobaokeShopName &n,
-                                    TaobaokeShopXML &x);
-ConfigSectionTable MakeSectionTable(TaobaokeListurlConditions &c,
-                                    TaobaokeListurlInfo &i,
-                                    TaobaokeListurlName &n,
-                                    TaobaokeListurlXML &x);
+    ConfigGroup cond{"cond", true, {}};
+    const auto addCond = [&](const ParamRow<Conditions, Name> &row) {
+        if (row.source == ValueSource::Document) {
+            cond.fields.push_back({std::string(row.element), &(conditions.*row.value)});
+        }
+    };
+    std::ranges::for_each(ProtocolParams<Conditions, Name>(), addCond);
+    std::ranges::for_each(Traits::kOwnParams, addCond);
+
+    ConfigGroup back{"back", Traits::kAnswerFieldsGuarded, {}};
+    for (const auto &row : Traits::kAnswerFields) {
+        back.fields.push_back({std::string(row.element), &(info.*row.field)});
+    }
+    if constexpr (requires { Traits::kNestedAnswerFields; }) {
+        const auto &nested = Traits::kNestedAnswerFields;
+        for (const auto &row : nested.fields) {
+            back.fields.push_back({std::string(nested.element) + "/" + std::string(row.element),
+                                   &(info.*nested.member.*row.field)});
+        }
+    }
+
+    ConfigGroup name{"name", true, {}};
+    for (const auto &row : Traits::kParams) {
+        name.fields.push_back({std::string(row.element), &(names.*row.name)});
+    }
+    for (const auto &row : kFrameNames<Name>) {
+        name.fields.push_back({std::string(row.element), &(names.*row.field)});
+    }
+
+    ConfigGroup xmlname{"xmlname", Traits::kAnswerElementsGuarded, {}};
+    for (const auto &row : Traits::kElements) {
+        xmlname.fields.push_back({std::string(row.element), &(xml.*row.field)});
+    }
+
+    for (ConfigGroup *group : {&back, &name, &xmlname}) {
+        std::ranges::sort(group->fields, std::less{}, &ConfigField::target);
+    }
+    return {Traits::kSection,
+            {std::move(cond), std::move(back), std::move(name), std::move(xmlname)}};
+}
+
+template <ServiceTraits Traits>
+ConfigSectionTable MakeSectionTable(Records<Traits> &records)
+{
+    return MakeSectionTable<Traits>(records.conditions, records.info, records.name, records.xml);
+}
 
 } // namespace velmora

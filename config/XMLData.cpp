@@ -63,7 +63,7 @@ void TXMLData::LoadTaobaokeItem(TaobaokeItemConditions &c,
                                 TaobaokeItemName &n,
                                 TaobaokeItemXML &x)
 {
-    LoadTable(MakeSectionTable(c, i, n, x));
+    LoadTable(MakeSectionTable<TaobaokeItemTraits>(c, i, n, x));
 }
 
 void TXMLData::LoadTaobaoUsers(TaobaoUsersConditions &c,
@@ -71,7 +71,7 @@ void TXMLData::LoadTaobaoUsers(TaobaoUsersConditions &c,
                                TaobaoUsersName &n,
                                TaobaoUsersXML &x)
 {
-    LoadTable(MakeSectionTable(c, i, n, x));
+    LoadTable(MakeSectionTable<TaobaoUsersTraits>(c, i, n, x));
 }
 
 void TXMLData::LoadTaobaoCats(TaobaoCatsConditions &c,
@@ -79,7 +79,7 @@ void TXMLData::LoadTaobaoCats(TaobaoCatsConditions &c,
                               TaobaoCatsName &n,
                               TaobaoCatsXML &x)
 {
-    LoadTable(MakeSectionTable(c, i, n, x));
+    LoadTable(MakeSectionTable<TaobaoCatsTraits>(c, i, n, x));
 }
 
 void TXMLData::LoadTaobaoShop(TaobaoShopConditions &c,
@@ -87,7 +87,7 @@ void TXMLData::LoadTaobaoShop(TaobaoShopConditions &c,
                               TaobaoShopName &n,
                               TaobaoShopXML &x)
 {
-    LoadTable(MakeSectionTable(c, i, n, x));
+    LoadTable(MakeSectionTable<TaobaoShopTraits>(c, i, n, x));
 }
 
 void TXMLData::LoadTaobaokeShop(TaobaokeShopConditions &c,
@@ -95,7 +95,7 @@ void TXMLData::LoadTaobaokeShop(TaobaokeShopConditions &c,
                                 TaobaokeShopName &n,
                                 TaobaokeShopXML &x)
 {
-    LoadTable(MakeSectionTable(c, i, n, x));
+    LoadTable(MakeSectionTable<TaobaokeShopTraits>(c, i, n, x));
 }
 
 void TXMLData::LoadTaobaokeListurl(TaobaokeListurlConditions &c,
@@ -103,7 +103,7 @@ void TXMLData::LoadTaobaokeListurl(TaobaokeListurlConditions &c,
                                    TaobaokeListurlName &n,
                                    TaobaokeListurlXML &x)
 {
-    LoadTable(MakeSectionTable(c, i, n, x));
+    LoadTable(MakeSectionTable<TaobaokeListurlTraits>(c, i, n, x));
 }
 
 } // namespace velmora

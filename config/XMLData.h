@@ -9,13 +9,12 @@
 #include "clients/TaobaokeShop.h"
 #include "clients/XmlDocument.h"
 #include "config/ConfigOutcome.h"
+#include "config/SectionTables.h"
 
 #include <string>
 #include <string_view>
 
 namespace velmora {
-
-struct ConfigSectionTable;
 
 // The remote configuration: fetches the publisher's document once and fills each client's
 // records from the client's section on request.
@@ -55,6 +54,13 @@ public:
                              TaobaokeListurlInfo &info,
                              TaobaokeListurlName &name,
                              TaobaokeListurlXML &xml);
+
+    // Fills a client's records from its section, as the six loads above do for theirs.
+    template <ServiceTraits Traits>
+    void Load(Records<Traits> &records)
+    {
+        LoadTable(MakeSectionTable(records));
+    }
 
     HttpClient &Http() { return m_http; }
 

@@ -2,15 +2,19 @@
 
 #include "config/SectionTables.h"
 #include "config/XMLData.h"
+#include "sandbox/ConfigDocument.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,451 +38,133 @@ protected:
     std::string secret = "old secret";
 };
 
-// One record field and the element below its section that fills it; an empty element: no element
-// fills the field, so it keeps the caller's value.
-struct Mapped
+// A leaf element of the publisher's template: its path below the document element and the text
+// the template gives it, which is the name or constant the program falls back on without it.
+struct TemplateLeaf
 {
-    std::string_view element;
-    std::string *field;
-};
-
-struct Section
-{
-    std::string name;
-    std::vector<Mapped> fields;
-    std::function<void()> load;
-    std::function<ConfigSectionTable()> table; // the reader's table over the same records
-};
-
-// The value of each leaf of the full document: its own path, so that every leaf is distinct.
-std::string LeafValue(const std::string &section, std::string_view element)
-{
-    return section + "/" + std::string(element);
-}
-
-struct Element
-{
-    std::string name;
+    std::string path;
     std::string text;
-    std::vector<Element> children;
 };
 
-void Insert(Element &parent, std::string_view path, const std::string &text)
+void CollectLeaves(const pugi::xml_node &node,
+                   const std::string &path,
+                   std::vector<TemplateLeaf> &leaves)
 {
-    const auto slash = path.find('/');
-    const std::string name(path.substr(0, slash));
-    auto found = std::ranges::find(parent.children, name, &Element::name);
-    if (found == parent.children.end()) {
-        parent.children.push_back({name, "", {}});
-        found = std::prev(parent.children.end());
+    bool hasElements = false;
+    for (const pugi::xml_node &child : node.children()) {
+        if (child.type() == pugi::node_element) {
+            hasElements = true;
+            CollectLeaves(child, path.empty() ? child.name() : path + "/" + child.name(), leaves);
+        }
     }
-    if (slash == std::string_view::npos) {
-        found->text = text;
-    } else {
-        Insert(*found, path.substr(slash + 1), text);
+    if (!hasElements) {
+        leaves.push_back({path, node.text().get()});
     }
 }
 
-std::string Written(const Element &element)
+std::vector<TemplateLeaf> TemplateLeaves()
 {
-    std::string children;
-    for (const Element &child : element.children) {
-        children += "\n" + Written(child);
-    }
-    return "<" + element.name + ">" + element.text + children + "</" + element.name + ">";
+    pugi::xml_document document;
+    const std::string_view text = ConfigTemplate();
+    EXPECT_TRUE(document.load_buffer(text.data(), text.size()));
+    std::vector<TemplateLeaf> leaves;
+    CollectLeaves(document.document_element(), "", leaves);
+    return leaves;
 }
 
-// A document holding the api keys and every mapped element of the sections, each with its
-// LeafValue, pretty-printed and followed by a comment as the publisher serves it.
-std::string FullDocument(const std::vector<Section> &sections)
+// The template with every leaf's text replaced by its own path.
+std::string PathFilledTemplate()
 {
-    Element root{"config", "", {}};
-    Insert(root, "api/app_key", "api/app_key");
-    Insert(root, "api/app_sec", "api/app_sec");
-    for (const Section &section : sections) {
-        for (const Mapped &mapped : section.fields) {
-            if (!mapped.element.empty()) {
-                Insert(root,
-                       section.name + "/" + std::string(mapped.element),
-                       LeafValue(section.name, mapped.element));
-            }
-        }
+    pugi::xml_document document;
+    const std::string_view text = ConfigTemplate();
+    EXPECT_TRUE(document.load_buffer(text.data(), text.size()));
+    for (const TemplateLeaf &leaf : TemplateLeaves()) {
+        document.document_element()
+                .first_element_by_path(leaf.path.c_str())
+                .text()
+                .set(leaf.path.c_str());
     }
-    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" + Written(root)
-            + "\n<!-- served by the publisher -->";
+    std::ostringstream written;
+    document.save(written);
+    return written.str();
 }
 
-template <class Conditions, class Info, class Name, class XML>
-struct Records
+// The path of each row of a section table, below the document element, with the field it fills.
+std::vector<std::pair<std::string, std::string *>> RowsOf(const ConfigSectionTable &table)
 {
-    Conditions c;
-    Info i;
-    Name n;
-    XML x;
-};
-
-// Every field of the six clients' records, each with the element that fills it or none.
-class FullDocumentTest : public XMLDataTest
-{
-protected:
-    std::vector<Section> Sections()
-    {
-        return {
-                {"TaobaokeItem",
-                 ItemFields(),
-                 [this] { LoadInto(item, &TXMLData::LoadTaobaokeItem); },
-                 [this] {
-                     return TableOf(item);
-                 }},
-                {"TaobaoUsers",
-                 UsersFields(),
-                 [this] { LoadInto(users, &TXMLData::LoadTaobaoUsers); },
-                 [this] {
-                     return TableOf(users);
-                 }},
-                {"TaobaoCats",
-                 CatsFields(),
-                 [this] { LoadInto(cats, &TXMLData::LoadTaobaoCats); },
-                 [this] {
-                     return TableOf(cats);
-                 }},
-                {"TaobaoShop",
-                 ShopFields(),
-                 [this] { LoadInto(shop, &TXMLData::LoadTaobaoShop); },
-                 [this] {
-                     return TableOf(shop);
-                 }},
-                {"TaobaokeShop",
-                 ShopLinkFields(),
-                 [this] { LoadInto(shopLink, &TXMLData::LoadTaobaokeShop); },
-                 [this] {
-                     return TableOf(shopLink);
-                 }},
-                {"TaobaokeListurl",
-                 ListurlFields(),
-                 [this] { LoadInto(listurl, &TXMLData::LoadTaobaokeListurl); },
-                 [this] {
-                     return TableOf(listurl);
-                 }},
-        };
-    }
-
-    template <class R>
-    static ConfigSectionTable TableOf(R &records)
-    {
-        return MakeSectionTable(records.c, records.i, records.n, records.x);
-    }
-
-    template <class R, class C, class I, class N, class X>
-    void LoadInto(R &records, void (TXMLData::*load)(C &, I &, N &, X &))
-    {
-        (reader.*load)(records.c, records.i, records.n, records.x);
-    }
-
-    std::vector<Mapped> ItemFields()
-    {
-        auto &[c, i, n, x] = item;
-        return {
-                {"cond/v", &c.v},
-                {"", &c.cid},
-                {"", &c.auto_send},
-                {"", &c.area},
-                {"", &c.sort},
-                {"", &c.nick},
-                {"cond/s_num", &c.start_commissionNum},
-                {"cond/e_num", &c.end_commissionNum},
-                {"cond/s_rate", &c.start_commissionRate},
-                {"cond/e_rate", &c.end_commissionRate},
-                {"cond/format", &c.format},
-                {"cond/method", &c.method},
-                {"", &c.app_key},
-                {"", &c.app_secret},
-                {"", &c.keyword},
-                {"", &c.start_price},
-                {"", &c.end_price},
-                {"", &c.page_no},
-                {"", &c.start_credit},
-                {"", &c.end_credit},
-                {"", &c.page_size},
-                {"", &c.is_guarantee},
-                {"cond/sign_method", &c.sign_method},
-
-                {"back/iid", &i.iid},
-                {"back/nick", &i.nick},
-                {"back/title", &i.title},
-                {"back/price", &i.price},
-                {"", &i.total_results},
-                {"back/pic_url", &i.pic_url},
-                {"back/click_url", &i.click_url},
-                {"back/commission", &i.commission},
-                {"back/commission_num", &i.commission_num},
-                {"back/commission_rate", &i.commission_rate},
-                {"back/commission_volume", &i.commission_volume},
-
-                {"name/v", &n.v},
-                {"name/cid", &n.cid},
-                {"name/auto", &n.auto_send},
-                {"name/area", &n.area},
-                {"name/sort", &n.sort},
-                {"name/nick", &n.nick},
-                {"name/time", &n.timestamp},
-                {"name/http", &n.gateway_url},
-                {"name/sign", &n.sign},
-                {"name/s_num", &n.start_commissionNum},
-                {"name/e_num", &n.end_commissionNum},
-                {"name/s_rate", &n.start_commissionRate},
-                {"name/e_rate", &n.end_commissionRate},
-                {"name/fields", &n.fields},
-                {"name/format", &n.format},
-                {"name/method", &n.method},
-                {"name/app_key", &n.app_key},
-                {"name/keyword", &n.keyword},
-                {"name/s_price", &n.start_price},
-                {"name/e_price", &n.end_price},
-                {"name/page_no", &n.page_no},
-                {"name/s_credit", &n.start_credit},
-                {"name/e_credit", &n.end_credit},
-                {"name/page_size", &n.page_size},
-                {"name/guarantee", &n.is_guarantee},
-                {"name/sign_method", &n.sign_method},
-
-                {"xmlname/total_results", &x.total_results},
-                {"xmlname/taobaoke_items", &x.taobaoke_items},
-        };
-    }
-
-    std::vector<Mapped> UsersFields()
-    {
-        auto &[c, i, n, x] = users;
-        return {
-                {"cond/v", &c.v},
-                {"", &c.nicks},
-                {"cond/format", &c.format},
-                {"cond/method", &c.method},
-                {"", &c.app_key},
-                {"", &c.app_secret},
-                {"cond/sign_method", &c.sign_method},
-
-                {"back/sex", &i.sex},
-                {"back/nick", &i.nick},
-                {"back/city", &i.city},
-                {"back/state", &i.state},
-                {"back/user_id", &i.user_id},
-                {"back/created", &i.created},
-                {"back/last_visit", &i.last_visit},
-                {"back/buyer_credit/lever", &i.buyer_credit.level},
-                {"back/buyer_credit/scord", &i.buyer_credit.score},
-                {"back/buyer_credit/good_num", &i.buyer_credit.good_num},
-                {"back/buyer_credit/total_num", &i.buyer_credit.total_num},
-                {"", &i.seller_credit.level},
-                {"", &i.seller_credit.score},
-                {"", &i.seller_credit.good_num},
-                {"", &i.seller_credit.total_num},
-
-                {"name/v", &n.v},
-                {"name/time", &n.timestamp},
-                {"name/http", &n.gateway_url},
-                {"name/sign", &n.sign},
-                {"name/nicks", &n.nicks},
-                {"name/fields", &n.fields},
-                {"name/format", &n.format},
-                {"name/method", &n.method},
-                {"name/app_key", &n.app_key},
-                {"name/sign_method", &n.sign_method},
-
-                {"xmlname/user", &x.user},
-                {"xmlname/users", &x.users},
-                {"xmlname/location", &x.location},
-                {"xmlname/buyer_credit", &x.buyer_credit},
-                {"xmlname/seller_credit", &x.seller_credit},
-        };
-    }
-
-    std::vector<Mapped> CatsFields()
-    {
-        auto &[c, i, n, x] = cats;
-        return {
-                {"cond/v", &c.v},
-                {"", &c.cids},
-                {"cond/format", &c.format},
-                {"cond/method", &c.method},
-                {"", &c.app_key},
-                {"", &c.app_secret},
-                {"", &c.parent_cid},
-                {"cond/sign_method", &c.sign_method},
-
-                {"back/cid", &i.cid},
-                {"back/name", &i.name},
-                {"back/status", &i.status},
-                {"back/is_parent", &i.is_parent},
-                {"back/parent_cid", &i.parent_cid},
-                {"back/sort_order", &i.sort_order},
-
-                {"name/v", &n.v},
-                {"name/cids", &n.cids},
-                {"name/time", &n.timestamp},
-                {"name/http", &n.gateway_url},
-                {"name/sign", &n.sign},
-                {"name/fields", &n.fields},
-                {"name/format", &n.format},
-                {"name/method", &n.method},
-                {"name/app_key", &n.app_key},
-                {"name/parent_cid", &n.parent_cid},
-                {"name/sign_method", &n.sign_method},
-
-                {"xmlname/item_cat", &x.item_cat},
-                {"xmlname/item_cats", &x.item_cats},
-        };
-    }
-
-    std::vector<Mapped> ShopFields()
-    {
-        auto &[c, i, n, x] = shop;
-        return {
-                {"cond/v", &c.v},
-                {"", &c.nick},
-                {"cond/format", &c.format},
-                {"cond/method", &c.method},
-                {"", &c.app_key},
-                {"", &c.app_secret},
-                {"cond/sign_method", &c.sign_method},
-
-                {"back/sid", &i.sid},
-                {"back/cid", &i.cid},
-                {"back/nick", &i.nick},
-                {"back/desc", &i.desc},
-                {"back/title", &i.title},
-                {"back/created", &i.created},
-                {"back/bulletin", &i.bulletin},
-                {"back/pic_path", &i.pic_path},
-                {"back/modified", &i.modified},
-
-                {"name/v", &n.v},
-                {"name/nick", &n.nick},
-                {"name/time", &n.timestamp},
-                {"name/http", &n.gateway_url},
-                {"name/sign", &n.sign},
-                {"name/fields", &n.fields},
-                {"name/format", &n.format},
-                {"name/method", &n.method},
-                {"name/app_key", &n.app_key},
-                {"name/sign_method", &n.sign_method},
-
-                {"xmlname/shop", &x.shop},
-        };
-    }
-
-    std::vector<Mapped> ShopLinkFields()
-    {
-        auto &[c, i, n, x] = shopLink;
-        return {
-                {"cond/v", &c.v},
-                {"", &c.nick},
-                {"", &c.sids},
-                {"cond/format", &c.format},
-                {"cond/method", &c.method},
-                {"", &c.app_key},
-                {"", &c.app_secret},
-                {"cond/sign_method", &c.sign_method},
-
-                {"back/user_id", &i.user_id},
-                {"back/click_url", &i.click_url},
-                {"back/shop_title", &i.shop_title},
-                {"back/commission_rate", &i.commission_rate},
-
-                {"name/v", &n.v},
-                {"name/nick", &n.nick},
-                {"name/sids", &n.sids},
-                {"name/time", &n.timestamp},
-                {"name/http", &n.gateway_url},
-                {"name/sign", &n.sign},
-                {"name/fields", &n.fields},
-                {"name/format", &n.format},
-                {"name/method", &n.method},
-                {"name/app_key", &n.app_key},
-                {"name/sign_method", &n.sign_method},
-
-                {"xmlname/taobaoke_shop", &x.taobaoke_shop},
-                {"xmlname/taobaoke_shops", &x.taobaoke_shops},
-        };
-    }
-
-    std::vector<Mapped> ListurlFields()
-    {
-        auto &[c, i, n, x] = listurl;
-        return {
-                {"", &c.q},
-                {"cond/v", &c.v},
-                {"", &c.nick},
-                {"cond/format", &c.format},
-                {"cond/method", &c.method},
-                {"", &c.app_key},
-                {"", &c.app_secret},
-                {"cond/sign_method", &c.sign_method},
-
-                {"back/keyword_click_url", &i.keyword_click_url},
-
-                {"name/q", &n.q},
-                {"name/v", &n.v},
-                {"name/nick", &n.nick},
-                {"name/time", &n.timestamp},
-                {"name/http", &n.gateway_url},
-                {"name/sign", &n.sign},
-                {"name/format", &n.format},
-                {"name/method", &n.method},
-                {"name/app_key", &n.app_key},
-                {"name/sign_method", &n.sign_method},
-
-                {"xmlname/taobaoke_item", &x.taobaoke_item},
-        };
-    }
-
-    Records<TaobaokeItemConditions, TaobaokeItemInfo, TaobaokeItemName, TaobaokeItemXML> item;
-    Records<TaobaoUsersConditions, TaobaoUsersInfo, TaobaoUsersName, TaobaoUsersXML> users;
-    Records<TaobaoCatsConditions, TaobaoCatsInfo, TaobaoCatsName, TaobaoCatsXML> cats;
-    Records<TaobaoShopConditions, TaobaoShopInfo, TaobaoShopName, TaobaoShopXML> shop;
-    Records<TaobaokeShopConditions, TaobaokeShopInfo, TaobaokeShopName, TaobaokeShopXML> shopLink;
-    Records<TaobaokeListurlConditions, TaobaokeListurlInfo, TaobaokeListurlName, TaobaokeListurlXML>
-            listurl;
-};
-
-TEST_F(FullDocumentTest, FillsEveryMappedFieldAndNothingElse)
-{
-    const std::vector<Section> sections = Sections();
-    ASSERT_EQ(Load(FullDocument(sections)), 1);
-    EXPECT_EQ(key, "api/app_key");
-    EXPECT_EQ(secret, "api/app_sec");
-
-    const std::string kCallers = "the caller's value";
-    for (const Section &section : sections) {
-        for (const Mapped &mapped : section.fields) {
-            *mapped.field = kCallers;
+    std::vector<std::pair<std::string, std::string *>> rows;
+    for (const ConfigGroup &group : table.groups) {
+        for (const ConfigField &field : group.fields) {
+            rows.emplace_back(std::string(table.section) + "/" + std::string(group.element) + "/"
+                                      + field.path,
+                              field.target);
         }
-        section.load();
-        for (std::size_t row = 0; row < section.fields.size(); ++row) {
-            const Mapped &mapped = section.fields[row];
-            const std::string expected =
-                    mapped.element.empty() ? kCallers : LeafValue(section.name, mapped.element);
-            EXPECT_EQ(*mapped.field, expected)
-                    << section.name << " row " << row << " " << mapped.element;
+    }
+    return rows;
+}
+
+// The template is the one list of every element the program reads, and the text of each is the
+// program's fall-back for it. A section table therefore has a row for every leaf of its section
+// and no other; a document whose every leaf names its own path fills every field with the path of
+// its own row (a field bound twice holds another row's path); and without the section, each field
+// falls back on its leaf's text in the template.
+template <class Traits>
+class SectionTableTest : public XMLDataTest
+{};
+
+using AllClients = testing::Types<TaobaokeItemTraits,
+                                  TaobaoUsersTraits,
+                                  TaobaoCatsTraits,
+                                  TaobaoShopTraits,
+                                  TaobaokeShopTraits,
+                                  TaobaokeListurlTraits>;
+TYPED_TEST_SUITE(SectionTableTest, AllClients);
+
+TYPED_TEST(SectionTableTest, HasARowForEveryLeafOfTheTemplateAndNoOther)
+{
+    Records<TypeParam> records;
+    std::vector<std::string> rows;
+    for (const auto &row : RowsOf(MakeSectionTable(records))) {
+        rows.push_back(row.first);
+    }
+    std::vector<std::string> leaves;
+    const std::string section = std::string(TypeParam::kSection) + "/";
+    for (const TemplateLeaf &leaf : TemplateLeaves()) {
+        if (leaf.path.starts_with(section)) {
+            leaves.push_back(leaf.path);
         }
+    }
+    std::ranges::sort(rows);
+    std::ranges::sort(leaves);
+    EXPECT_EQ(rows, leaves);
+}
+
+TYPED_TEST(SectionTableTest, FillsEveryFieldWithItsOwnElement)
+{
+    ASSERT_EQ(this->Load(PathFilledTemplate()), 1);
+    EXPECT_EQ(this->key, "api/app_key");
+    EXPECT_EQ(this->secret, "api/app_sec");
+    Records<TypeParam> records;
+    this->reader.Load(records);
+    EXPECT_EQ(this->reader.LastOutcome().status, ConfigStatus::Ok)
+            << this->reader.LastOutcome().path;
+    for (const auto &[path, field] : RowsOf(MakeSectionTable(records))) {
+        EXPECT_EQ(*field, path);
     }
 }
 
-TEST_F(FullDocumentTest, EveryFieldTracesBackToTheElementThatFillsItOrToNone)
+TYPED_TEST(SectionTableTest, FallsBackOnTheTemplatesTextWithoutTheSection)
 {
-    for (const Section &section : Sections()) {
-        const ConfigSectionTable table = section.table();
-        EXPECT_EQ(table.section, section.name);
-        for (std::size_t row = 0; row < section.fields.size(); ++row) {
-            const Mapped &mapped = section.fields[row];
-            const std::string expected =
-                    mapped.element.empty() ? "" : section.name + "/" + std::string(mapped.element);
-            EXPECT_EQ(ElementPathOf(table, mapped.field), expected)
-                    << section.name << " row " << row;
-        }
-        const std::string elsewhere;
-        EXPECT_EQ(ElementPathOf(table, &elsewhere), "") << section.name;
+    ASSERT_EQ(this->Load("<c><api/></c>"), 1);
+    Records<TypeParam> records;
+    this->reader.Load(records);
+    FillRecordDefaults<TypeParam>(records.conditions, records.info, records.name, records.xml);
+    std::map<std::string, std::string> fallBack;
+    for (const TemplateLeaf &leaf : TemplateLeaves()) {
+        fallBack[leaf.path] = leaf.text == "@GATEWAY_URL@" ? DefaultGatewayUrl() : leaf.text;
+    }
+    for (const auto &[path, field] : RowsOf(MakeSectionTable(records))) {
+        EXPECT_EQ(*field, fallBack[path]) << path;
     }
 }
 

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace velmora {
+
+// A client's four records, as its caller keeps them between calls and as the configuration reader
+// fills them from the client's section.
+template <class Traits>
+struct Records
+{
+    typename Traits::Conditions conditions;
+    typename Traits::Info info;
+    typename Traits::Name name;
+    typename Traits::XML xml;
+};
+
+} // namespace velmora
