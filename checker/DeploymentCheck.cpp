@@ -4,11 +4,13 @@
 #include "checker/ConfigVerdict.h"
 #include "checker/RequestVocabulary.h"
 #include "checker/TransferVerdict.h"
+#include "clients/FilledRows.h"
 #include "controller/CategoryList.h"
 #include "controller/LinkDecision.h"
 #include "controller/SearchConstants.h"
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 
 namespace velmora {
@@ -31,12 +33,6 @@ std::string MethodAsSent(const typename Traits::Conditions &conditions)
     return conditions.method.empty() ? std::string(Traits::kMethod) : conditions.method;
 }
 
-template <class Traits>
-std::string SectionName()
-{
-    return std::string(Traits::kSection);
-}
-
 StepReport Report(std::string_view step,
                   std::string method,
                   Verdict verdict,
@@ -48,17 +44,6 @@ StepReport Report(std::string_view step,
             std::move(verdict.outcome),
             elapsed,
             std::move(verdict.advice)};
-}
-
-// Rows of a result table up to the first whose `field` is empty, as the program reads them.
-template <class Table, class Row>
-std::size_t FilledRows(const Table &table, std::string Row::*field)
-{
-    std::size_t rows = 0;
-    while (rows < table.size() && !(table[rows].*field).empty()) {
-        ++rows;
-    }
-    return rows;
 }
 
 void ReplaceAll(std::string &text, const std::string &secret)
@@ -98,15 +83,10 @@ Verdict LinkVerdict(const std::string &link, const std::string &element)
 DeploymentCheck::DeploymentCheck(CheckSettings settings)
     : m_settings(std::move(settings))
 {
-    for (HttpClient *http : {&m_config.Http(),
-                             &m_itemClient.Http(),
-                             &m_usersClient.Http(),
-                             &m_catsClient.Http(),
-                             &m_shopClient.Http(),
-                             &m_shopLinkClient.Http(),
-                             &m_keywordLinkClient.Http()}) {
-        http->SetReadTimeout(m_settings.deployment.readTimeout);
-    }
+    m_config.Http().SetReadTimeout(m_settings.deployment.readTimeout);
+    m_clients.ForEach([this](auto &client) {
+        client.Http().SetReadTimeout(m_settings.deployment.readTimeout);
+    });
 }
 
 std::string DeploymentCheck::ConfigUrl() const
@@ -160,27 +140,23 @@ void DeploymentCheck::CheckSections()
     m_shopLink.conditions.nick = m_settings.deployment.affiliateNick;
     m_keywordLink.conditions.nick = m_settings.deployment.affiliateNick;
     m_keywordLink.conditions.q = m_settings.keyword;
-    SectionStep(m_item, &TXMLData::LoadTaobaokeItem);
-    SectionStep(m_users, &TXMLData::LoadTaobaoUsers);
-    SectionStep(m_cats, &TXMLData::LoadTaobaoCats);
-    SectionStep(m_shop, &TXMLData::LoadTaobaoShop);
-    SectionStep(m_shopLink, &TXMLData::LoadTaobaokeShop);
-    SectionStep(m_keywordLink, &TXMLData::LoadTaobaokeListurl);
+    SectionStep(m_item);
+    SectionStep(m_users);
+    SectionStep(m_cats);
+    SectionStep(m_shop);
+    SectionStep(m_shopLink);
+    SectionStep(m_keywordLink);
 }
 
 template <class Traits>
-void DeploymentCheck::SectionStep(Records<Traits> &records,
-                                  void (TXMLData::*load)(typename Traits::Conditions &,
-                                                         typename Traits::Info &,
-                                                         typename Traits::Name &,
-                                                         typename Traits::XML &))
+void DeploymentCheck::SectionStep(Records<Traits> &records)
 {
     const auto start = Clock::now();
-    (m_config.*load)(records.conditions, records.info, records.name, records.xml);
+    m_config.Load(records);
     const auto elapsed = Since(start);
     records.conditions.app_key = m_appKey;
     records.conditions.app_secret = m_appSecret;
-    Add(Report(std::string(StepName::kSectionStep) + SectionName<Traits>(),
+    Add(Report(std::string(StepName::kSectionStep) + std::string(Traits::kSection),
                MethodAsSent<Traits>(records.conditions),
                SectionVerdict(m_config.LastOutcome()),
                elapsed));
@@ -223,8 +199,7 @@ bool DeploymentCheck::CallStep(std::string step,
 {
     const typename Traits::Result *result = nullptr;
     const auto start = Clock::now();
-    const int answered =
-            client.Query(records.conditions, records.info, records.name, records.xml, result);
+    const int answered = client.Query(records, result);
     const auto elapsed = Since(start);
     const CallOutcome &outcome = client.LastOutcome();
     Verdict verdict;
@@ -256,11 +231,11 @@ bool DeploymentCheck::ItemSearch()
     FillOpeningSearch(m_item.conditions, m_settings.keyword);
     return CallStep(
             std::string(StepName::kItemSearch),
-            m_itemClient,
+            m_clients.items,
             m_item,
             {{"the affiliate nick (VELMORA_AFFILIATE_NICK)", m_item.conditions.nick}},
             [this](const ATaobaokeItemInfo &items) -> Verdict {
-                const std::size_t rows = FilledRows(items, &TaobaokeItemInfo::title);
+                const std::size_t rows = FilledRows(items, &TaobaokeItemInfo::title).size();
                 if (rows == 0) {
                     return {false,
                             "no items",
@@ -296,12 +271,12 @@ void DeploymentCheck::SellerLookup()
     // The program lists every seller of the page, each followed by a comma; here the first one.
     m_users.conditions.nicks = m_seller + ",";
     CallStep(std::string(StepName::kSellerLookup),
-             m_usersClient,
+             m_clients.users,
              m_users,
              {{"the seller's nick", m_users.conditions.nicks}},
              [this](const ATaobaoUsersInfo &users) -> Verdict {
                  // The program reads members up to the first without a creation date.
-                 const std::size_t rows = FilledRows(users, &TaobaoUsersInfo::created);
+                 const std::size_t rows = FilledRows(users, &TaobaoUsersInfo::created).size();
                  if (rows > 1) {
                      return {false,
                              "more members than asked for",
@@ -332,11 +307,11 @@ void DeploymentCheck::SellerLookup()
 void DeploymentCheck::Categories()
 {
     CallStep(std::string(StepName::kCategories),
-             m_catsClient,
+             m_clients.categories,
              m_cats,
              {},
              [](const ATaobaoCatsInfo &categories) -> Verdict {
-                 const std::size_t rows = FilledRows(categories, &TaobaoCatsInfo::name);
+                 const std::size_t rows = FilledRows(categories, &TaobaoCatsInfo::name).size();
                  if (rows == 0) {
                      return {false,
                              "no categories",
@@ -358,7 +333,7 @@ bool DeploymentCheck::ShopLookup()
 {
     m_shop.conditions.nick = m_seller;
     return CallStep(std::string(StepName::kShopLookup),
-                    m_shopClient,
+                    m_clients.shop,
                     m_shop,
                     {{"the seller's nick", m_shop.conditions.nick}},
                     [this](const TaobaoShopInfo &shop) -> Verdict {
@@ -377,12 +352,12 @@ void DeploymentCheck::ShopLink()
 {
     m_shopLink.conditions.sids = m_shopId;
     CallStep(std::string(StepName::kShopLink),
-             m_shopLinkClient,
+             m_clients.shopLink,
              m_shopLink,
              {{"the affiliate nick (VELMORA_AFFILIATE_NICK)", m_shopLink.conditions.nick},
               {"the shop id", m_shopLink.conditions.sids}},
              [](const ATaobaokeShopInfo &links) -> Verdict {
-                 const std::size_t rows = FilledRows(links, &TaobaokeShopInfo::click_url);
+                 const std::size_t rows = FilledRows(links, &TaobaokeShopInfo::click_url).size();
                  if (rows > 1) {
                      return {false,
                              "more shops than asked for",
@@ -396,7 +371,7 @@ void DeploymentCheck::ShopLink()
 void DeploymentCheck::KeywordLink()
 {
     CallStep(std::string(StepName::kKeywordLink),
-             m_keywordLinkClient,
+             m_clients.keywordLink,
              m_keywordLink,
              {{"the affiliate nick (VELMORA_AFFILIATE_NICK)", m_keywordLink.conditions.nick},
               {"the keyword", m_keywordLink.conditions.q}},
@@ -425,17 +400,12 @@ void DeploymentCheck::Skip(std::string step, std::string method, std::string rea
 
 void DeploymentCheck::SkipSections(const std::string &reason)
 {
-    const std::pair<std::string, std::string_view> sections[] = {
-            {SectionName<TaobaokeItemTraits>(), TaobaokeItemTraits::kMethod},
-            {SectionName<TaobaoUsersTraits>(), TaobaoUsersTraits::kMethod},
-            {SectionName<TaobaoCatsTraits>(), TaobaoCatsTraits::kMethod},
-            {SectionName<TaobaoShopTraits>(), TaobaoShopTraits::kMethod},
-            {SectionName<TaobaokeShopTraits>(), TaobaokeShopTraits::kMethod},
-            {SectionName<TaobaokeListurlTraits>(), TaobaokeListurlTraits::kMethod},
-    };
-    for (const auto &[section, method] : sections) {
-        Skip(std::string(StepName::kSectionStep) + section, std::string(method), reason);
-    }
+    m_clients.ForEach([&](auto &client) {
+        using Traits = typename std::remove_reference_t<decltype(client)>::ClientTraits;
+        Skip(std::string(StepName::kSectionStep) + std::string(Traits::kSection),
+             std::string(Traits::kMethod),
+             reason);
+    });
 }
 
 void DeploymentCheck::SkipRequests(const std::string &reason)

@@ -3,12 +3,8 @@
 #include "checker/CheckSettings.h"
 #include "checker/StepReport.h"
 #include "checker/Verdict.h"
-#include "clients/TaobaoCats.h"
-#include "clients/TaobaoShop.h"
-#include "clients/TaobaoUsers.h"
-#include "clients/TaobaokeItem.h"
-#include "clients/TaobaokeListurl.h"
-#include "clients/TaobaokeShop.h"
+#include "clients/Records.h"
+#include "clients/ServiceClients.h"
 #include "config/XMLData.h"
 
 #include <chrono>
@@ -36,15 +32,6 @@ public:
     std::string ConfigUrl() const;
 
 private:
-    template <class Traits>
-    struct Records
-    {
-        typename Traits::Conditions conditions;
-        typename Traits::Info info;
-        typename Traits::Name name;
-        typename Traits::XML xml;
-    };
-
     // A value a request needs, and what it is, for telling which one is empty.
     struct RequiredInput
     {
@@ -63,11 +50,7 @@ private:
     void KeywordLink();
 
     template <class Traits>
-    void SectionStep(Records<Traits> &records,
-                     void (TXMLData::*load)(typename Traits::Conditions &,
-                                            typename Traits::Info &,
-                                            typename Traits::Name &,
-                                            typename Traits::XML &));
+    void SectionStep(Records<Traits> &records);
 
     // Sends the client's request for the records; the verdict on the call, or, when it was
     // answered, `judge`'s verdict on the result. Reports the step; returns whether it passed.
@@ -85,12 +68,7 @@ private:
 
     const CheckSettings m_settings;
     TXMLData m_config;
-    TTaobaokeItem m_itemClient;
-    TTaobaoUsers m_usersClient;
-    TTaobaoCats m_catsClient;
-    TTaobaoShop m_shopClient;
-    TTaobaokeShop m_shopLinkClient;
-    TTaobaokeListurl m_keywordLinkClient;
+    ServiceClients m_clients;
 
     std::string m_appKey;
     std::string m_appSecret;

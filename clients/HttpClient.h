@@ -58,8 +58,6 @@ public:
     // every read short but never finishes cannot hold a call for ever.
     void SetReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
 
-    std::chrono::milliseconds ReadTimeout() const { return m_readTimeout; }
-
     // Answers larger than this fail instead of filling memory.
     void SetMaxBodyBytes(std::size_t bytes) { m_maxBodyBytes = bytes; }
 

@@ -175,6 +175,7 @@ template <ServiceTraits Traits>
 class TServiceClient
 {
 public:
+    using ClientTraits = Traits;
     using Conditions = typename Traits::Conditions;
     using Info = typename Traits::Info;
     using Name = typename Traits::Name;

@@ -1,5 +1,6 @@
 #include "controller/Form1.h"
 
+#include "clients/FilledRows.h"
 #include "controller/CategoryList.h"
 #include "controller/LinkDecision.h"
 #include "controller/MyThread.h"
@@ -10,6 +11,7 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <span>
 #include <utility>
 
 namespace velmora {
@@ -38,7 +40,7 @@ TForm1::TForm1(MainWindowView &view, Deployment deployment)
 {
     ApplyReadTimeout();
     ConfigUrl = m_deployment.siteRoot + m_deployment.configPath;
-    ItemConditions.nick = m_deployment.affiliateNick;
+    m_itemRecords.conditions.nick = m_deployment.affiliateNick;
     PageNo = 1;
     CatRows = nullptr;
     // The view is not built yet: the fetch calls nothing of it until its completion is taken.
@@ -52,19 +54,22 @@ void TForm1::LoadDeployment(std::stop_token stop, std::uint64_t run) noexcept
 {
     try {
         XMLData1.Http().SetStopToken(stop);
-        TaobaoCats1.Http().SetStopToken(stop);
-        if (XMLData1.LoadKeys(ConfigUrl, CatsConditions.app_key, CatsConditions.app_secret) == 1
+        m_clients.categories.Http().SetStopToken(stop);
+        if (XMLData1.LoadKeys(ConfigUrl,
+                              m_catsRecords.conditions.app_key,
+                              m_catsRecords.conditions.app_secret)
+                    == 1
             && !stop.stop_requested()) {
-            XMLData1.LoadTaobaoCats(CatsConditions, CatsInfo, CatsName, CatsXML);
-            UsersConditions.app_key = CatsConditions.app_key;
-            UsersConditions.app_secret = CatsConditions.app_secret;
-            ItemConditions.app_key = CatsConditions.app_key;
-            ItemConditions.app_secret = CatsConditions.app_secret;
-            XMLData1.LoadTaobaokeItem(ItemConditions, ItemInfo, ItemName, ItemXML);
-            XMLData1.LoadTaobaoUsers(UsersConditions, UsersInfo, UsersName, UsersXML);
+            XMLData1.Load(m_catsRecords);
+            m_usersRecords.conditions.app_key = m_catsRecords.conditions.app_key;
+            m_usersRecords.conditions.app_secret = m_catsRecords.conditions.app_secret;
+            m_itemRecords.conditions.app_key = m_catsRecords.conditions.app_key;
+            m_itemRecords.conditions.app_secret = m_catsRecords.conditions.app_secret;
+            XMLData1.Load(m_itemRecords);
+            XMLData1.Load(m_usersRecords);
 
             const ATaobaoCatsInfo *rows = nullptr;
-            if (TaobaoCats1.Query(CatsConditions, CatsInfo, CatsName, CatsXML, rows) == 1) {
+            if (m_clients.categories.Query(m_catsRecords, rows) == 1) {
                 CatRows = rows;
             }
         }
@@ -76,15 +81,9 @@ void TForm1::LoadDeployment(std::stop_token stop, std::uint64_t run) noexcept
 
 void TForm1::ApplyReadTimeout()
 {
-    for (HttpClient *http : {&XMLData1.Http(),
-                             &TaobaokeItem1.Http(),
-                             &TaobaoUsers1.Http(),
-                             &TaobaoCats1.Http(),
-                             &TaobaoShop1.Http(),
-                             &TaobaokeShop1.Http(),
-                             &TaobaokeListurl1.Http()}) {
-        http->SetReadTimeout(m_deployment.readTimeout);
-    }
+    XMLData1.Http().SetReadTimeout(m_deployment.readTimeout);
+    m_clients.ForEach(
+            [this](auto &client) { client.Http().SetReadTimeout(m_deployment.readTimeout); });
 }
 
 TForm1::~TForm1()
@@ -132,7 +131,7 @@ void TForm1::FinishStartUp()
     }
     // Later fetches of these two run on the main thread, with no stop token.
     XMLData1.Http().SetStopToken({});
-    TaobaoCats1.Http().SetStopToken({});
+    m_clients.categories.Http().SetStopToken({});
     m_startingUp = false;
     FillCategoryTree();
     m_view.SetCaption(m_windowCaption);
@@ -225,8 +224,8 @@ void TForm1::RunSearch(const SearchCriteria &criteria,
 {
     int message = WM_SEARCH_FAILED;
     try {
-        TaobaokeItem1.Http().SetStopToken(stop);
-        TaobaoUsers1.Http().SetStopToken(stop);
+        m_clients.items.Http().SetStopToken(stop);
+        m_clients.users.Http().SetStopToken(stop);
         if (SearchItems(criteria)) {
             if (!stop.stop_requested()) {
                 LoadSellerCredits();
@@ -241,60 +240,58 @@ void TForm1::RunSearch(const SearchCriteria &criteria,
 
 bool TForm1::SearchItems(const SearchCriteria &criteria)
 {
-    ItemConditions.keyword = criteria.keyword;
-    ItemConditions.cid = criteria.categoryId;
+    m_itemRecords.conditions.keyword = criteria.keyword;
+    m_itemRecords.conditions.cid = criteria.categoryId;
     if (criteria.highestPrice != 0) {
-        ItemConditions.start_price = std::to_string(criteria.lowestPrice);
-        ItemConditions.end_price = std::to_string(criteria.highestPrice);
+        m_itemRecords.conditions.start_price = std::to_string(criteria.lowestPrice);
+        m_itemRecords.conditions.end_price = std::to_string(criteria.highestPrice);
     } else {
-        ItemConditions.start_price.clear();
-        ItemConditions.end_price.clear();
+        m_itemRecords.conditions.start_price.clear();
+        m_itemRecords.conditions.end_price.clear();
     }
-    ItemConditions.start_credit = CreditLevelAt(criteria.lowestCreditIndex);
-    ItemConditions.end_credit = CreditLevelAt(criteria.highestCreditIndex);
-    ItemConditions.area = AreaFor(criteria.locationIndex, criteria.locationText);
-    ItemConditions.sort = SortKeyAt(criteria.sortIndex);
-    ItemConditions.page_no = std::to_string(criteria.pageNo);
+    m_itemRecords.conditions.start_credit = CreditLevelAt(criteria.lowestCreditIndex);
+    m_itemRecords.conditions.end_credit = CreditLevelAt(criteria.highestCreditIndex);
+    m_itemRecords.conditions.area = AreaFor(criteria.locationIndex, criteria.locationText);
+    m_itemRecords.conditions.sort = SortKeyAt(criteria.sortIndex);
+    m_itemRecords.conditions.page_no = std::to_string(criteria.pageNo);
 
     const ATaobaokeItemInfo *items = nullptr;
-    if (TaobaokeItem1.Query(ItemConditions, ItemInfo, ItemName, ItemXML, items) != 1 || !items) {
+    if (m_clients.items.Query(m_itemRecords, items) != 1 || !items) {
         return false;
     }
     Results.resize(std::max(Results.size(), static_cast<std::size_t>(kResultRows)));
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kPageRows); ++i) {
-        const TaobaokeItemInfo &item = (*items)[i];
-        if (item.title.empty()) {
-            break;
-        }
-        Results[i] = Info{item.pic_url, item.price, item.title, item.click_url, item.nick, {}, {}};
+    std::size_t row = 0;
+    for (const TaobaokeItemInfo &item : FilledRows(*items, &TaobaokeItemInfo::title, kPageRows)) {
+        Results[row++] = Info{.pic_url = item.pic_url,
+                              .price = item.price,
+                              .title = item.title,
+                              .click_url = item.click_url,
+                              .nick = item.nick,
+                              .location = {}, // both come with the seller lookup
+                              .credit_pic_url = {}};
     }
     return true;
 }
 
 bool TForm1::LoadSellerCredits()
 {
-    const std::size_t rows = std::min(Results.size(), static_cast<std::size_t>(kPageRows));
-    UsersConditions.nicks.clear();
-    for (std::size_t i = 0; i < rows && !Results[i].nick.empty(); ++i) {
-        UsersConditions.nicks += Results[i].nick;
-        UsersConditions.nicks += ',';
+    m_usersRecords.conditions.nicks.clear();
+    for (const Info &row : FilledRows(Results, &Info::nick, kPageRows)) {
+        m_usersRecords.conditions.nicks += row.nick;
+        m_usersRecords.conditions.nicks += ',';
     }
     const ATaobaoUsersInfo *users = nullptr;
-    if (TaobaoUsers1.Query(UsersConditions, UsersInfo, UsersName, UsersXML, users) != 1 || !users) {
+    if (m_clients.users.Query(m_usersRecords, users) != 1 || !users) {
         return false;
     }
 
     // Members are matched to rows by nick: the answer may skip, repeat or reorder sellers.
     std::map<std::string, const TaobaoUsersInfo *, std::less<>> byNick;
-    for (std::size_t j = 0; j < static_cast<std::size_t>(kPageRows); ++j) {
-        const TaobaoUsersInfo &user = (*users)[j];
-        if (user.created.empty()) {
-            break;
-        }
+    for (const TaobaoUsersInfo &user : FilledRows(*users, &TaobaoUsersInfo::created, kPageRows)) {
         byNick.try_emplace(user.nick, &user);
     }
-    for (std::size_t i = 0; i < rows && !Results[i].title.empty(); ++i) {
-        Info &row = Results[i];
+    const std::size_t rows = FilledRows(Results, &Info::title, kPageRows).size();
+    for (Info &row : std::span(Results).first(rows)) {
         const auto found = byNick.find(row.nick);
         if (row.nick.empty() || found == byNick.end()) {
             continue;
@@ -395,33 +392,27 @@ void TForm1::OpenShop(const std::string &nick)
     if (m_startingUp) {
         return;
     }
-    TaobaoShopConditions shopConditions;
-    TaobaoShopInfo shopInfo;
-    TaobaoShopName shopName;
-    TaobaoShopXML shopXml;
-    shopConditions.app_key = ItemConditions.app_key;
-    shopConditions.app_secret = ItemConditions.app_secret;
-    shopConditions.nick = nick;
-    XMLData1.LoadTaobaoShop(shopConditions, shopInfo, shopName, shopXml);
+    Records<TaobaoShopTraits> shopRecords;
+    shopRecords.conditions.app_key = m_itemRecords.conditions.app_key;
+    shopRecords.conditions.app_secret = m_itemRecords.conditions.app_secret;
+    shopRecords.conditions.nick = nick;
+    XMLData1.Load(shopRecords);
     const TaobaoShopInfo *shop = nullptr;
-    if (TaobaoShop1.Query(shopConditions, shopInfo, shopName, shopXml, shop) != 1 || !shop) {
+    if (m_clients.shop.Query(shopRecords, shop) != 1 || !shop) {
         return;
     }
 
-    TaobaokeShopConditions linkConditions;
-    TaobaokeShopInfo linkInfo;
-    TaobaokeShopName linkName;
-    TaobaokeShopXML linkXml;
-    linkConditions.app_key = shopConditions.app_key;
-    linkConditions.app_secret = shopConditions.app_secret;
-    linkConditions.nick = m_deployment.affiliateNick;
-    linkConditions.sids = shop->sid;
-    XMLData1.LoadTaobaokeShop(linkConditions, linkInfo, linkName, linkXml);
+    Records<TaobaokeShopTraits> linkRecords;
+    linkRecords.conditions.app_key = shopRecords.conditions.app_key;
+    linkRecords.conditions.app_secret = shopRecords.conditions.app_secret;
+    linkRecords.conditions.nick = m_deployment.affiliateNick;
+    linkRecords.conditions.sids = shop->sid;
+    XMLData1.Load(linkRecords);
     // The link client never empties its rows: an answer without shops leaves row 0 holding the
     // shop of an earlier call, which must not open for this seller.
-    const TaobaokeShopInfo before = TaobaokeShop1.Results()[0];
+    const TaobaokeShopInfo before = m_clients.shopLink.Results()[0];
     const ATaobaokeShopInfo *links = nullptr;
-    if (TaobaokeShop1.Query(linkConditions, linkInfo, linkName, linkXml, links) != 1 || !links) {
+    if (m_clients.shopLink.Query(linkRecords, links) != 1 || !links) {
         return;
     }
     const TaobaokeShopInfo &link = (*links)[0];
@@ -442,17 +433,14 @@ void TForm1::Button2Click()
         m_view.ShowWarning(std::string(kEnterKeywordText), m_windowCaption);
         return;
     }
-    TaobaokeListurlConditions conditions;
-    TaobaokeListurlInfo info;
-    TaobaokeListurlName name;
-    TaobaokeListurlXML xml;
-    conditions.q = keyword;
-    conditions.nick = m_deployment.affiliateNick;
-    conditions.app_key = ItemConditions.app_key;
-    conditions.app_secret = ItemConditions.app_secret;
-    XMLData1.LoadTaobaokeListurl(conditions, info, name, xml);
+    Records<TaobaokeListurlTraits> records;
+    records.conditions.q = keyword;
+    records.conditions.nick = m_deployment.affiliateNick;
+    records.conditions.app_key = m_itemRecords.conditions.app_key;
+    records.conditions.app_secret = m_itemRecords.conditions.app_secret;
+    XMLData1.Load(records);
     const TaobaokeListurlInfo *link = nullptr;
-    if (TaobaokeListurl1.Query(conditions, info, name, xml, link) == 1 && link) {
+    if (m_clients.keywordLink.Query(records, link) == 1 && link) {
         OpenWebAddress(link->keyword_click_url);
     }
 }
@@ -484,11 +472,8 @@ void TForm1::FillCategoryTree()
     if (CatRows) {
         m_view.ClearTree();
         m_view.AddTopNode(std::string(kAllCategoriesName), 0);
-        for (std::size_t i = 0; i < kTopLevelRows; ++i) {
-            const TaobaoCatsInfo &row = (*CatRows)[i];
-            if (row.name.empty()) {
-                break;
-            }
+        for (const TaobaoCatsInfo &row :
+             FilledRows(*CatRows, &TaobaoCatsInfo::name, kTopLevelRows)) {
             const auto id = ParseCategoryId(row.cid);
             if (IsExcludedCategory(row.name) || !id) {
                 continue;
@@ -508,17 +493,13 @@ void TForm1::TreeView1Expanding(TreeNode node)
         return;
     }
     m_view.RemoveChildren(node);
-    CatsConditions.parent_cid = std::to_string(m_view.NodeId(node));
+    m_catsRecords.conditions.parent_cid = std::to_string(m_view.NodeId(node));
     const ATaobaoCatsInfo *rows = nullptr;
-    if (TaobaoCats1.Query(CatsConditions, CatsInfo, CatsName, CatsXML, rows) != 1 || !rows) {
+    if (m_clients.categories.Query(m_catsRecords, rows) != 1 || !rows) {
         return;
     }
     CatRows = rows;
-    for (std::size_t i = 0; i < kChildRows; ++i) {
-        const TaobaoCatsInfo &row = (*CatRows)[i];
-        if (row.name.empty()) {
-            break;
-        }
+    for (const TaobaoCatsInfo &row : FilledRows(*CatRows, &TaobaoCatsInfo::name, kChildRows)) {
         if (const auto id = ParseCategoryId(row.cid)) {
             m_view.AddChildNode(node, row.name, *id);
         }

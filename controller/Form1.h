@@ -1,11 +1,7 @@
 #pragma once
 
-#include "clients/TaobaoCats.h"
-#include "clients/TaobaoShop.h"
-#include "clients/TaobaoUsers.h"
-#include "clients/TaobaokeItem.h"
-#include "clients/TaobaokeListurl.h"
-#include "clients/TaobaokeShop.h"
+#include "clients/Records.h"
+#include "clients/ServiceClients.h"
 #include "config/XMLData.h"
 #include "controller/Deployment.h"
 #include "controller/Info.h"
@@ -72,6 +68,7 @@ public:
     const std::string &WindowCaption() const { return m_windowCaption; }
 
 private:
+    // Every request of the window's logic has the deployment's read time-out.
     void ApplyReadTimeout();
     // Hands the next run to the worker, started on first use; false when it cannot start.
     bool StartWorker(std::function<void(std::stop_token, std::uint64_t)> body);
@@ -102,29 +99,16 @@ private:
     const Deployment m_deployment;
     const std::string m_windowCaption;
 
-    TTaobaokeItem TaobaokeItem1;
-    TTaobaoUsers TaobaoUsers1;
-    TTaobaoCats TaobaoCats1;
-    TTaobaoShop TaobaoShop1;
-    TTaobaokeShop TaobaokeShop1;
-    TTaobaokeListurl TaobaokeListurl1;
+    ServiceClients m_clients;
     TXMLData XMLData1;
 
-    // While a run is active the worker owns ItemConditions, UsersConditions, Results and the two
-    // clients it uses; the main thread touches them again only after the run's completion.
+    // While a run is active the worker owns the item and users records, Results and the two
+    // clients it uses; the main thread touches them again only after the run's completion. The
+    // records of the other clients are loaded afresh for every call.
     std::string ConfigUrl;
-    TaobaokeItemConditions ItemConditions;
-    TaobaokeItemInfo ItemInfo;
-    TaobaokeItemName ItemName;
-    TaobaokeItemXML ItemXML;
-    TaobaoUsersConditions UsersConditions;
-    TaobaoUsersInfo UsersInfo;
-    TaobaoUsersName UsersName;
-    TaobaoUsersXML UsersXML;
-    TaobaoCatsConditions CatsConditions;
-    TaobaoCatsName CatsName;
-    TaobaoCatsInfo CatsInfo;
-    TaobaoCatsXML CatsXML;
+    Records<TaobaokeItemTraits> m_itemRecords;
+    Records<TaobaoUsersTraits> m_usersRecords;
+    Records<TaobaoCatsTraits> m_catsRecords;
     const ATaobaoCatsInfo *CatRows = nullptr; // rows of the last successful category query
     std::int32_t PageNo = 1;
     PInfo Results;

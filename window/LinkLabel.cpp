@@ -17,7 +17,6 @@ LinkLabel::LinkLabel(QWidget *parent)
 
 void LinkLabel::SetHighlighted(bool highlighted)
 {
-    m_highlighted = highlighted;
     if (highlighted) {
         setCursor(Qt::PointingHandCursor);
     }

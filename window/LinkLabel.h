@@ -15,8 +15,6 @@ public:
 
     void SetHighlighted(bool highlighted);
 
-    bool IsHighlighted() const { return m_highlighted; }
-
 signals:
     void Clicked();
     void MouseMoved();
@@ -31,7 +29,6 @@ protected:
 private:
     void SetColour(QRgb colour);
 
-    bool m_highlighted = false;
     bool m_pressed = false;
 };
 
