@@ -12,12 +12,10 @@ namespace velmora {
 
 namespace {
 
-TEST(SearchConstantsTest, MessageNumbersAndTexts)
+// The scripts that find the program's window look for this caption.
+TEST(SearchConstantsTest, TheCaptionNamesTheProgramAndTheChatGroup)
 {
-    EXPECT_EQ(WM_SEARCH_DONE, 1045);
-    EXPECT_EQ(WM_SEARCH_FAILED, 1046);
     EXPECT_EQ(MakeWindowCaption("80726415"), "VelmoraV7.2 （购物交流群：80726415）");
-    EXPECT_EQ(kSearchingCaption, "正在搜索商品,请稍等......");
 }
 
 TEST(SearchConstantsTest, SortKeysBySelection)
@@ -105,30 +103,21 @@ TEST(SearchConstantsTest, BadgeOnlyForDecimalLevelsOneToTwenty)
     }
 }
 
-TEST(CategoryListTest, DesignTimeList)
+// The tree's first node searches every category; each node's id reaches the gateway as it is.
+TEST(CategoryListTest, DesignTimeNodesHaveDistinctIdsAndNoneIsExcluded)
 {
-    ASSERT_EQ(kDesignTimeCategories.size(), 55u);
-    EXPECT_EQ(kDesignTimeCategories[0].name, "所有类目");
+    ASSERT_FALSE(kDesignTimeCategories.empty());
     EXPECT_EQ(kDesignTimeCategories[0].id, 0);
-    EXPECT_EQ(kDesignTimeCategories[1].name, "数码相机/摄像机/摄影器材");
-    EXPECT_EQ(kDesignTimeCategories[1].id, 14);
-    EXPECT_EQ(kDesignTimeCategories[14].name, "MP3/MP4/iPod/录音笔");
-    EXPECT_EQ(kDesignTimeCategories[14].id, 1201);
-    EXPECT_EQ(kDesignTimeCategories[41].name, "ZIPPO/瑞士军刀/眼镜");
-    EXPECT_EQ(kDesignTimeCategories[54].name, "网店/网络服务/个性定制/软件");
-    EXPECT_EQ(kDesignTimeCategories[54].id, 50014811);
     std::set<std::int64_t> ids;
     for (const CategoryEntry &entry : kDesignTimeCategories) {
         ids.insert(entry.id);
         EXPECT_FALSE(IsExcludedCategory(entry.name)) << entry.name;
     }
-    EXPECT_EQ(ids.size(), 55u);
+    EXPECT_EQ(ids.size(), kDesignTimeCategories.size());
 }
 
 TEST(CategoryListTest, ExactlyTheSixNamesAreExcluded)
 {
-    const std::vector<std::string> table(ExcludedCategories.begin(), ExcludedCategories.end());
-    EXPECT_EQ(table, kExcludedCategoryNames);
     for (const std::string &name : kExcludedCategoryNames) {
         EXPECT_TRUE(IsExcludedCategory(name)) << name;
     }

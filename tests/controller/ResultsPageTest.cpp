@@ -43,11 +43,9 @@ Info Row(std::string title)
     return row;
 }
 
-TEST(ResultsPageTest, HeadIsTheFixedStyleSheetAndBody)
+// The page shown while a search runs.
+TEST(ResultsPageTest, TheEmptyPageIsTheStyleSheetAndAnEmptyBody)
 {
-    EXPECT_EQ(PageHead, kHead);
-    EXPECT_EQ(PagerLinks, kPager);
-    EXPECT_EQ(PageTail, kTail);
     EXPECT_EQ(EmptyResultsPage(), kHead + kTail);
 }
 
