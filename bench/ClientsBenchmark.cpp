@@ -30,6 +30,11 @@ struct ItemRecords
     TaobaokeItemName name;
     TaobaokeItemXML xml;
 
+    // GCC 12 at -O3 takes these std::string assignments for overlapping copies (GCC bug 105329),
+    // a false -Wrestrict; nothing here overlaps.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+
     ItemRecords()
     {
         conditions.app_key = "12009127";
@@ -45,6 +50,8 @@ struct ItemRecords
         name.gateway_url = "http://127.0.0.1:18964/router/rest";
         FillRecordDefaults<TaobaokeItemTraits>(conditions, info, name, xml);
     }
+
+#pragma GCC diagnostic pop
 
     SignedRequest Sign() const
     {

@@ -71,10 +71,17 @@ ParameterRoute RouteOf(const RequestVocabulary &vocabulary, std::string_view gat
     return route ? *route : ParameterRoute{name, name, {}, {}, {}, true};
 }
 
+// GCC 12 at -O3 takes this std::string concatenation for overlapping copies (GCC bug
+// 105329), a false -Wrestrict; nothing here overlaps.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 std::string Quoted(std::string_view text)
 {
     return "\"" + std::string(text) + "\"";
 }
+
+#pragma GCC diagnostic pop
 
 // What to do when the parameter the gateway sees as `name` comes out renamed.
 std::string RenamedAdvice(const ParameterRoute &route)

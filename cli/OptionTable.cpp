@@ -2,6 +2,11 @@
 
 namespace velmora {
 
+// GCC 12 at -O3 takes this std::string concatenation for overlapping copies (GCC bug
+// 105329), a false -Wrestrict; nothing here overlaps.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 std::string UsageEntry(std::string_view name, std::string_view argument, std::string_view help)
 {
     std::string entry = "  " + std::string(name);
@@ -19,5 +24,7 @@ std::string UsageEntry(std::string_view name, std::string_view argument, std::st
     }
     return entry + "\n";
 }
+
+#pragma GCC diagnostic pop
 
 } // namespace velmora

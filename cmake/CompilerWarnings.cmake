@@ -1,7 +1,9 @@
 # Warnings for the project's own targets (not for third-party headers). Every target calls this,
-# tests and benchmarks included; a warning fails the build unless a builder with another compiler
-# turns VELMORA_WARNINGS_AS_ERRORS off.
-option(VELMORA_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" ON)
+# tests and benchmarks included. A warning fails the build in CI and in the scripts developers run
+# (scripts/build.sh, sanitize.sh, bench.sh), which turn VELMORA_WARNINGS_AS_ERRORS on; a user's
+# or packager's plain build, with another compiler or another optimisation level, never stops on
+# one.
+option(VELMORA_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 
 function(velmora_set_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion

@@ -157,6 +157,11 @@ void FillShop(SeededRandom &random, Seller &seller, std::size_t index)
     seller.shopCommissionRate = static_cast<int>(50 * random.Between(2, 60));
 }
 
+// GCC 12 at -O3 takes these std::string concatenations for overlapping copies (GCC bug
+// 105329), a false -Wrestrict; nothing here overlaps.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 Seller
 MakeSeller(SeededRandom &random, std::string nick, const LocationEntry &location, std::size_t index)
 {
@@ -171,6 +176,8 @@ MakeSeller(SeededRandom &random, std::string nick, const LocationEntry &location
     seller.level = static_cast<int>(random.Between(1, 20));
     return seller;
 }
+
+#pragma GCC diagnostic pop
 
 // A kind of item with the price range of its items.
 struct Kind
@@ -299,6 +306,11 @@ void Catalogue::AddHostileSellers()
     }
 }
 
+// GCC 12 at -O3 takes these std::string concatenations for overlapping copies (GCC bug
+// 105329), a false -Wrestrict; nothing here overlaps.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 void Catalogue::AddSellers()
 {
     SeededRandom random(kSeed + 2);
@@ -323,6 +335,8 @@ void Catalogue::AddSellers()
         m_sellers.push_back(std::move(seller));
     }
 }
+
+#pragma GCC diagnostic pop
 
 void Catalogue::AddItems()
 {

@@ -331,6 +331,11 @@ void SandboxServer::Impl::RecordStatus(std::uint64_t id, int status)
 
 // Names the path and the method only: the query carries the signature and may carry the secret
 // of a careless caller.
+// GCC 12 at -O3 takes these std::string concatenations for overlapping copies (GCC bug
+// 105329), a false -Wrestrict; nothing here overlaps.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 void SandboxServer::Impl::Log(const std::string &requestMethod,
                               const std::string &path,
                               const std::string &method,
@@ -349,6 +354,8 @@ void SandboxServer::Impl::Log(const std::string &requestMethod,
     line += " " + std::to_string(status) + " " + outcome + " " + std::to_string(ms) + " ms\n";
     std::fputs(line.c_str(), stderr);
 }
+
+#pragma GCC diagnostic pop
 
 SandboxServer::SandboxServer(SandboxOptions options)
     : m_impl(std::make_unique<Impl>(std::move(options)))

@@ -20,7 +20,7 @@ done
 bash scripts/install-deps.sh clang libclang-rt-dev
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVELMORA_BUILD_TESTS=OFF -DVELMORA_BUILD_BENCHMARKS=OFF -DVELMORA_BUILD_WINDOW=OFF \
-    -DVELMORA_BUILD_FUZZERS=ON -DVELMORA_SANITIZE=address,undefined >/dev/null
+    -DVELMORA_BUILD_FUZZERS=ON -DVELMORA_SANITIZE=address,undefined -DVELMORA_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build-fuzz -j2
 
 mkdir -p build-fuzz/artifacts

@@ -16,6 +16,7 @@ esac
 
 bash scripts/install-deps.sh
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE="$sanitizers" \
+    -DVELMORA_WARNINGS_AS_ERRORS=ON \
     -DVELMORA_BUILD_WINDOW=OFF -DVELMORA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$dir" -j2
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

@@ -366,6 +366,12 @@ TEST_F(ResponseParseTest, AnEmptyListWrittenAcrossLinesHasNoMembers)
     }
 }
 
+// GCC 12 at -O3 reports the strings of the cases' designated initializers as maybe used
+// uninitialized, a known false -Wmaybe-uninitialized of GCC 12 with aggregates of std::string:
+// every member is initialized.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
 TEST_F(ResponseParseTest, TheOutcomeSaysWhatWasWrongWithTheAnswer)
 {
     struct Case
@@ -418,6 +424,8 @@ TEST_F(ResponseParseTest, TheOutcomeSaysWhatWasWrongWithTheAnswer)
                 << c.label << ": " << outcome.detail;
     }
 }
+
+#pragma GCC diagnostic pop
 
 TEST_F(ResponseParseTest, KeywordLinkReadsTheLinkOrAnEmptyOne)
 {

@@ -32,6 +32,11 @@ std::size_t CountOf(const std::string &text, const std::string &part)
     return count;
 }
 
+// GCC 12 at -O3 takes these std::string assignments for overlapping copies (GCC bug
+// 105329), a false -Wrestrict; nothing here overlaps.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 Info Row(std::string title)
 {
     Info row;
@@ -42,6 +47,8 @@ Info Row(std::string title)
     row.nick = "n";
     return row;
 }
+
+#pragma GCC diagnostic pop
 
 // The page shown while a search runs.
 TEST(ResultsPageTest, TheEmptyPageIsTheStyleSheetAndAnEmptyBody)

@@ -119,6 +119,11 @@ void CollectLeaves(const XmlNode &node, const std::string &path, Leaves &leaves)
     }
 }
 
+// GCC 12 at -O3 takes these std::string concatenations for overlapping copies (GCC bug
+// 105329), a false -Wrestrict; nothing here overlaps.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 Leaves ServedLeaves(const SandboxServer &sandbox)
 {
     const RawAnswer answer = RawGet(sandbox, "/" + sandbox.ConfigPath());
@@ -131,6 +136,8 @@ Leaves ServedLeaves(const SandboxServer &sandbox)
     CollectLeaves(document.DocumentElement(), "", leaves);
     return leaves;
 }
+
+#pragma GCC diagnostic pop
 
 TEST(ServedConfigurationTest, HoldsEveryElementWithTheGatewaysVocabularyAndTheseCredentials)
 {

@@ -161,6 +161,11 @@ struct FixtureGateway::State
     }
 };
 
+// GCC 12 at -O3 takes this std::string concatenation for overlapping copies (GCC bug
+// 105329), a false -Wrestrict; nothing here overlaps.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+
 FixtureGateway::FixtureGateway()
     : m_state(std::make_shared<State>())
 {
@@ -190,10 +195,17 @@ FixtureGateway::FixtureGateway()
           });
 }
 
+#pragma GCC diagnostic pop
+
 std::string FixtureGateway::SiteRoot() const
 {
     return m_state->siteRoot;
 }
+
+// GCC 12 at -O3 takes this std::string concatenation for overlapping copies (GCC bug
+// 105329), a false -Wrestrict; nothing here overlaps.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 
 Deployment FixtureGateway::DeploymentHere() const
 {
@@ -206,6 +218,8 @@ Deployment FixtureGateway::DeploymentHere() const
     deployment.rankImageBase = "http://rank.example/newrank/";
     return deployment;
 }
+
+#pragma GCC diagnostic pop
 
 std::vector<std::map<std::string, std::string>>
 FixtureGateway::RequestsOf(const std::string &method) const
