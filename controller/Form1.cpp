@@ -29,6 +29,16 @@ bool SameShopLink(const TaobaokeShopInfo &a, const TaobaokeShopInfo &b)
             && a.commission_rate == b.commission_rate;
 }
 
+// The deployment's gateway for a section of the document that names none (empty: the clients'
+// own default stays).
+template <class Name>
+void UseDeploymentGateway(Name &name, const std::string &gatewayUrl)
+{
+    if (name.gateway_url.empty()) {
+        name.gateway_url = gatewayUrl;
+    }
+}
+
 } // namespace
 
 TForm1::TForm1(MainWindowView &view, Deployment deployment)
@@ -56,12 +66,15 @@ void TForm1::LoadDeployment(std::stop_token stop, std::uint64_t run) noexcept
         if (XMLData1.LoadKeys(ConfigUrl, CatsConditions.app_key, CatsConditions.app_secret) == 1
             && !stop.stop_requested()) {
             XMLData1.LoadTaobaoCats(CatsConditions, CatsInfo, CatsName, CatsXML);
+            UseDeploymentGateway(CatsName, m_deployment.gatewayUrl);
             UsersConditions.app_key = CatsConditions.app_key;
             UsersConditions.app_secret = CatsConditions.app_secret;
             ItemConditions.app_key = CatsConditions.app_key;
             ItemConditions.app_secret = CatsConditions.app_secret;
             XMLData1.LoadTaobaokeItem(ItemConditions, ItemInfo, ItemName, ItemXML);
+            UseDeploymentGateway(ItemName, m_deployment.gatewayUrl);
             XMLData1.LoadTaobaoUsers(UsersConditions, UsersInfo, UsersName, UsersXML);
+            UseDeploymentGateway(UsersName, m_deployment.gatewayUrl);
 
             const ATaobaoCatsInfo *rows = nullptr;
             if (TaobaoCats1.Query(CatsConditions, CatsInfo, CatsName, CatsXML, rows) == 1) {
@@ -403,6 +416,7 @@ void TForm1::OpenShop(const std::string &nick)
     shopConditions.app_secret = ItemConditions.app_secret;
     shopConditions.nick = nick;
     XMLData1.LoadTaobaoShop(shopConditions, shopInfo, shopName, shopXml);
+    UseDeploymentGateway(shopName, m_deployment.gatewayUrl);
     const TaobaoShopInfo *shop = nullptr;
     if (TaobaoShop1.Query(shopConditions, shopInfo, shopName, shopXml, shop) != 1 || !shop) {
         return;
@@ -417,6 +431,7 @@ void TForm1::OpenShop(const std::string &nick)
     linkConditions.nick = m_deployment.affiliateNick;
     linkConditions.sids = shop->sid;
     XMLData1.LoadTaobaokeShop(linkConditions, linkInfo, linkName, linkXml);
+    UseDeploymentGateway(linkName, m_deployment.gatewayUrl);
     // The link client never empties its rows: an answer without shops leaves row 0 holding the
     // shop of an earlier call, which must not open for this seller.
     const TaobaokeShopInfo before = TaobaokeShop1.Results()[0];
@@ -451,6 +466,7 @@ void TForm1::Button2Click()
     conditions.app_key = ItemConditions.app_key;
     conditions.app_secret = ItemConditions.app_secret;
     XMLData1.LoadTaobaokeListurl(conditions, info, name, xml);
+    UseDeploymentGateway(name, m_deployment.gatewayUrl);
     const TaobaokeListurlInfo *link = nullptr;
     if (TaobaokeListurl1.Query(conditions, info, name, xml, link) == 1 && link) {
         OpenWebAddress(link->keyword_click_url);
