@@ -236,8 +236,8 @@ exec_line="${exec_line//%[a-zA-Z]/}"
 read -r -a command <<<"$exec_line"
 echo "    Exec=$exec_line, display :$display"
 mkdir -p "$system/tmp/.X11-unix"
-# The program runs in a network of its own (only loopback), so that no other sandbox on this
-# machine can answer on its port. After it ends, the shell looks for a sandbox left behind.
+# The program runs in a network of its own (only loopback), so that it can reach nothing on this
+# machine but the sandbox it starts. After it ends, the shell looks for a sandbox left behind.
 # The inner bash expands "$@" (the Exec line) and its own variables; this one fills in the user
 # and the display.
 # shellcheck disable=SC2016
