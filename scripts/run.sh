@@ -66,12 +66,14 @@ fi
 
 work="$(mktemp -d)"
 pids=()
+# One after the other, the program first: it closes its window and stops its sandbox while its
+# display is still there.
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
-    wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
