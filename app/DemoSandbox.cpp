@@ -5,16 +5,21 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/prctl.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
-#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace velmora {
@@ -42,18 +47,29 @@ void SendSignal(const FileDescriptor &process, int signal)
     ::syscall(SYS_pidfd_send_signal, process.Get(), signal, nullptr, 0);
 }
 
-bool Answers(int port)
+// The port a sandbox names on its first line; 0 when the line is not one.
+int PortNamed(std::string_view line)
 {
-    const FileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!socket.Valid()) {
-        return false;
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return ::connect(socket.Get(), reinterpret_cast<const sockaddr *>(&address), sizeof address)
-            == 0;
+    int port = 0;
+    const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), port);
+    const bool whole = error == std::errc() && end == line.data() + line.size();
+    return whole && port > 0 && port <= 65535 ? port : 0;
+}
+
+// How the kernel shows a listening socket on 127.0.0.1 and the port in /proc/<pid>/net/tcp: the
+// address as the 32-bit value it holds in network order, in hexadecimal, then the port.
+std::string LoopbackEntry(int port)
+{
+    std::array<char, 16> entry{};
+    std::snprintf(entry.data(),
+                  entry.size(),
+                  "%08X:%04X",
+                  static_cast<unsigned>(htonl(INADDR_LOOPBACK)),
+                  static_cast<unsigned>(port));
+    return entry.data();
 }
 
 std::string ErrorText(const std::string &what)
@@ -77,6 +93,9 @@ BecomeSandbox(const char *program, char *const arguments[], pid_t parent, int ou
     if (::getppid() != parent) {
         ::_exit(kProgramGone);
     }
+    // A terminal's Ctrl+C is for the program, which then stops the sandbox itself; the sandbox
+    // ending on its own would look like a failure.
+    ::setpgid(0, 0);
     // The program's own signal handling must not keep the sandbox from stopping on SIGTERM.
     struct sigaction defaultAction = {};
     defaultAction.sa_handler = SIG_DFL;
@@ -98,9 +117,11 @@ BecomeSandbox(const char *program, char *const arguments[], pid_t parent, int ou
 
 } // namespace
 
-DemoSandbox::DemoSandbox(std::filesystem::path program, int port, milliseconds startLimit)
+DemoSandbox::DemoSandbox(std::filesystem::path program,
+                         std::vector<std::string> arguments,
+                         milliseconds startLimit)
     : m_program(std::move(program))
-    , m_port(port)
+    , m_arguments(std::move(arguments))
     , m_startLimit(startLimit)
 {}
 
@@ -116,9 +137,14 @@ std::filesystem::path DemoSandbox::BesideThisProgram()
     return error ? std::filesystem::path(kSandboxName) : self.parent_path() / kSandboxName;
 }
 
+std::string DemoSandbox::SiteRoot() const
+{
+    return m_port == 0 ? std::string() : "http://127.0.0.1:" + std::to_string(m_port) + "/";
+}
+
 std::string DemoSandbox::Start()
 {
-    if (m_pid != 0 || Answers(m_port)) {
+    if (m_pid != 0) {
         return {};
     }
     std::error_code error;
@@ -140,12 +166,15 @@ std::string DemoSandbox::Start()
 
 std::string DemoSandbox::Launch()
 {
-    std::string program = m_program.string();
-    std::string portOption = "--port";
-    std::string port = std::to_string(m_port);
-    std::string quietOption = "--quiet";
-    const std::array<char *, 5> arguments{
-            program.data(), portOption.data(), port.data(), quietOption.data(), nullptr};
+    // The port comes last, so that no argument given can choose it: the sandbox takes a free one.
+    std::vector<std::string> words{m_program.string()};
+    words.insert(words.end(), m_arguments.begin(), m_arguments.end());
+    words.insert(words.end(), {"--port", "0", "--quiet"});
+    std::vector<char *> arguments;
+    for (std::string &word : words) {
+        arguments.push_back(word.data());
+    }
+    arguments.push_back(nullptr);
 
     std::array<int, 2> output{};
     if (::pipe2(output.data(), O_CLOEXEC) != 0) {
@@ -159,7 +188,7 @@ std::string DemoSandbox::Launch()
         return ErrorText("The sandbox could not be started");
     }
     if (child == 0) {
-        BecomeSandbox(program.c_str(), arguments.data(), parent, writeEnd.Get());
+        BecomeSandbox(words.front().c_str(), arguments.data(), parent, writeEnd.Get());
     }
     m_process.Reset(OpenProcessFd(child));
     if (!m_process.Valid()) {
@@ -187,8 +216,7 @@ std::string DemoSandbox::WaitUntilListening()
             continue;
         }
         if (ready <= 0) {
-            return "The sandbox did not answer on port " + std::to_string(m_port) + " within "
-                    + DurationText(m_startLimit) + ".";
+            return "The sandbox did not start serving within " + DurationText(m_startLimit) + ".";
         }
         if (watched[0].revents != 0) {
             std::array<char, 64> buffer{};
@@ -204,10 +232,53 @@ std::string DemoSandbox::WaitUntilListening()
             return Reap();
         }
     }
-    if (!Answers(m_port)) {
-        return "The sandbox started but does not answer on port " + std::to_string(m_port) + ".";
+    const int port = PortNamed(firstLine.substr(0, firstLine.find('\n') + 1));
+    if (port == 0) {
+        return "The sandbox started but named no port.";
     }
+    // Whatever else listens there must not pass for the sandbox.
+    if (!OwnsListener(port)) {
+        return "The sandbox started but does not listen on the port it named ("
+                + std::to_string(port) + ").";
+    }
+    m_port = port;
     return {};
+}
+
+bool DemoSandbox::OwnsListener(int port) const
+{
+    const std::filesystem::path process = "/proc/" + std::to_string(m_pid);
+    // The sockets listening on 127.0.0.1 and the port, by inode, as the sandbox's network sees
+    // them.
+    std::vector<std::string> listening;
+    std::ifstream table(process / "net" / "tcp");
+    const std::string entry = LoopbackEntry(port);
+    constexpr const char *kListen = "0A";
+    for (std::string line; std::getline(table, line);) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+        fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid
+                >> timeout >> inode;
+        if (fields && local == entry && state == kListen) {
+            listening.push_back("socket:[" + inode + "]");
+        }
+    }
+    if (listening.empty()) {
+        return false;
+    }
+    // One of them must be among the sandbox's own descriptors.
+    std::error_code error;
+    for (std::filesystem::directory_iterator descriptor(process / "fd", error);
+         !error && descriptor != std::filesystem::directory_iterator();
+         descriptor.increment(error)) {
+        std::error_code unreadable;
+        const std::string target = std::filesystem::read_symlink(*descriptor, unreadable);
+        if (!unreadable
+            && std::find(listening.begin(), listening.end(), target) != listening.end()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::string DemoSandbox::Reap()
@@ -215,7 +286,7 @@ std::string DemoSandbox::Reap()
     int status = 0;
     ::waitpid(m_pid, &status, 0);
     m_pid = 0;
-    const std::string before = " before it answered on port " + std::to_string(m_port) + ".";
+    const std::string before = " before it served.";
     if (WIFSIGNALED(status)) {
         return "The sandbox was ended by signal " + std::to_string(WTERMSIG(status)) + " ("
                 + ::strsignal(WTERMSIG(status)) + ")" + before;
@@ -240,6 +311,7 @@ void DemoSandbox::Stop()
         ::waitpid(m_pid, nullptr, 0);
         m_pid = 0;
     }
+    m_port = 0;
     m_process.Reset();
     m_output.Reset();
 }

@@ -7,30 +7,44 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
-// The bundled sandbox marketplace of a demo build. Start() makes sure something answers on the
-// sandbox's port on 127.0.0.1, starting the sandbox program when nothing does; the sandbox it
-// started stops when this object goes, and the kernel stops it when the program dies in any
-// other way (a crash, a signal). A sandbox that answered already (scripts/run.sh starts one) is
-// left alone.
+// The bundled sandbox marketplace of a demo build, run by the program for its own window. Start()
+// runs the sandbox program on a free port of 127.0.0.1 and takes the port the sandbox names only
+// once the listener there is proven to be that process's own: the program never talks to a
+// server it did not start, so whatever else listens on a port of this machine (another user's
+// server on the port of the deployment values, say) cannot pass for the sandbox. Each program has
+// a sandbox of its own, which stops when this object goes; the kernel stops it when the program
+// ends in any other way (a crash, a signal).
 class DemoSandbox
 {
 public:
-    DemoSandbox(std::filesystem::path program, int port, std::chrono::milliseconds startLimit);
+    // `arguments` go to the sandbox program besides the port it is told to take (its fault flags,
+    // a configuration document of one's own).
+    DemoSandbox(std::filesystem::path program,
+                std::vector<std::string> arguments,
+                std::chrono::milliseconds startLimit);
     ~DemoSandbox();
 
     DemoSandbox(const DemoSandbox &) = delete;
     DemoSandbox &operator=(const DemoSandbox &) = delete;
 
-    // Returns an empty string once the port answers, or the reason, for the user, why the sandbox
-    // could not be started (it is then not running). Call it on the thread that lives as long as
-    // the program: the kernel's stop is tied to the thread that started the sandbox.
+    // Returns an empty string once the sandbox serves, or the reason, for the user, why it could
+    // not be started (it is then not running). Call it on the thread that lives as long as the
+    // program: the kernel's stop is tied to the thread that started the sandbox.
     std::string Start();
 
     // The sandbox's process while this object runs it, otherwise 0.
     pid_t ProcessId() const { return m_pid; }
+
+    // The sandbox's process as a pidfd (-1 while none runs): it turns readable when the process
+    // ends, after which its port may be anybody's.
+    int ProcessFd() const { return m_process.Get(); }
+
+    // The address of the started sandbox's site root, "http://127.0.0.1:<port>/"; empty before.
+    std::string SiteRoot() const;
 
     // The sandbox program installed beside the running program.
     static std::filesystem::path BesideThisProgram();
@@ -38,15 +52,17 @@ public:
 private:
     std::string Launch();
     std::string WaitUntilListening();
+    bool OwnsListener(int port) const;
     std::string Reap();
     void Stop();
 
     std::filesystem::path m_program;
-    int m_port;
+    std::vector<std::string> m_arguments;
     std::chrono::milliseconds m_startLimit;
     pid_t m_pid = 0;
+    int m_port = 0;           // the port it serves on, once proven
     FileDescriptor m_process; // the sandbox's process, as a pidfd
-    FileDescriptor m_output;  // its standard output: its first line says it listens
+    FileDescriptor m_output;  // its standard output: its first line names its port
 };
 
 } // namespace velmora

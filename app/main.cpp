@@ -1,5 +1,7 @@
 #include "CompiledDeployment.h"
+#include "app/DemoDeployment.h"
 #include "app/DemoSandbox.h"
+#include "app/ProcessEndNotifier.h"
 #include "app/StopSignalNotifier.h"
 #include "window/ApplicationLook.h"
 #include "window/MainWindow.h"
@@ -13,16 +15,19 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
 namespace {
 
-// The sandbox marketplace that a demo build starts (0: a publisher's build, which starts none).
-constexpr int kDemoSandboxPort = VELMORA_DEMO_SANDBOX_PORT;
-// Bounds the wait for a sandbox that was started and does not answer.
+// A demo build runs its window on a sandbox marketplace of its own; a publisher's build starts
+// none.
+constexpr bool kDemo = VELMORA_DEMO_BUILD;
+// Bounds the wait for a sandbox that was started and does not serve.
 constexpr std::chrono::seconds kSandboxStartLimit{15};
 
 // The program's icon in every size it was drawn at, the one its desktop entry names.
@@ -36,14 +41,24 @@ QIcon ProgramIcon()
     return icon;
 }
 
-void ShowSandboxFailure(const std::string &reason)
+void ShowSandboxMessage(const QString &text, const std::string &reason)
 {
-    QMessageBox box(QMessageBox::Critical,
-                    QStringLiteral("Velmora"),
-                    QStringLiteral("无法启动演示商城。\n"
-                                   "The demo marketplace could not be started."));
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"), text);
     box.setInformativeText(QString::fromStdString(reason));
     box.exec();
+}
+
+// What the program was given besides Qt's own options: options for the demo's sandbox (its fault
+// flags, a configuration document of one's own).
+std::vector<std::string> SandboxArguments()
+{
+    QStringList given = QCoreApplication::arguments();
+    given.removeFirst();
+    std::vector<std::string> arguments;
+    for (const QString &argument : given) {
+        arguments.push_back(argument.toStdString());
+    }
+    return arguments;
 }
 
 } // namespace
@@ -67,23 +82,41 @@ int main(int argc, char *argv[])
     ApplicationLook::Apply(application);
 
     // Before the window, which fetches the configuration from the sandbox as it opens.
+    Deployment deployment = CompiledDeployment();
     std::optional<DemoSandbox> sandbox;
-    if constexpr (kDemoSandboxPort != 0) {
-        sandbox.emplace(DemoSandbox::BesideThisProgram(), kDemoSandboxPort, kSandboxStartLimit);
+    if constexpr (kDemo) {
+        sandbox.emplace(DemoSandbox::BesideThisProgram(), SandboxArguments(), kSandboxStartLimit);
         const std::string failure = sandbox->Start();
         if (!failure.empty()) {
-            ShowSandboxFailure(failure);
+            ShowSandboxMessage(QStringLiteral("无法启动演示商城。\n"
+                                              "The demo marketplace could not be started."),
+                               failure);
             return 1;
         }
+        deployment = DemoDeployment(std::move(deployment), sandbox->SiteRoot());
+        std::fprintf(stderr, "velmora: demo marketplace on %s\n", sandbox->SiteRoot().c_str());
     }
 
-    MainWindow window(CompiledDeployment());
+    MainWindow window(deployment);
     // A stop signal ends the program as closing its window does, so the sandbox stops with it.
     StopSignalNotifier stopSignals;
     QObject::connect(&stopSignals, &StopSignalNotifier::StopRequested, &window, [&window] {
         window.close();
         QCoreApplication::quit();
     });
+    // Once the sandbox has ended, its port may be anybody's: the window must not go on with it.
+    std::optional<ProcessEndNotifier> sandboxEnd;
+    if (sandbox) {
+        sandboxEnd.emplace(sandbox->ProcessFd());
+        QObject::connect(&*sandboxEnd, &ProcessEndNotifier::Ended, &window, [&window] {
+            QApplication::setQuitOnLastWindowClosed(false);
+            window.close();
+            ShowSandboxMessage(QStringLiteral("演示商城已停止，程序将退出。\n"
+                                              "The demo marketplace stopped; the program ends."),
+                               "Its messages are on standard error.");
+            QCoreApplication::exit(1);
+        });
+    }
     window.show();
     return application.exec();
 }

@@ -23,7 +23,7 @@ sandbox_start() {
     port="$(sed -n 's/^VELMORA_SANDBOX_PORT:[A-Z]*=//p' "$build/CMakeCache.txt")"
     port="${port:-18964}"
     if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-        echo "sandbox.sh: port $port is in use; stop what listens there (a sandbox of scripts/run.sh?)" >&2
+        echo "sandbox.sh: port $port is in use; stop what listens there (a sandbox started by hand?)" >&2
         return 1
     fi
     # It prints its port once it listens.

@@ -48,8 +48,14 @@ StepReport Report(std::string_view step,
 
 void ReplaceAll(std::string &text, const std::string &secret)
 {
-    for (auto at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
-        text.replace(at, secret.size(), "(secret)");
+    constexpr std::string_view kMask = "(secret)";
+    if (secret.empty()) {
+        return;
+    }
+    // The search goes on after the mask just put in: the secret may be part of the mask itself.
+    for (auto at = text.find(secret); at != std::string::npos;
+         at = text.find(secret, at + kMask.size())) {
+        text.replace(at, secret.size(), kMask);
     }
 }
 

@@ -17,11 +17,11 @@ add_compile_options("-ffile-prefix-map=${PROJECT_SOURCE_DIR}=."
                     "-ffile-prefix-map=${PROJECT_BINARY_DIR}=.")
 
 # A build whose configuration document comes from the bundled sandbox on this machine is a demo:
-# the program starts that sandbox itself when nothing answers on its port (app/).
+# the program starts a sandbox of its own on a free port and runs its window on that one, never on
+# whatever answers on the port of the deployment values (app/).
 if(VELMORA_SITE_ROOT STREQUAL "http://127.0.0.1:${VELMORA_SANDBOX_PORT}/")
     set(VELMORA_DEMO ON)
-    message(STATUS "Demo build: the program starts the bundled sandbox on port "
-                   "${VELMORA_SANDBOX_PORT} when nothing answers there")
+    message(STATUS "Demo build: the program starts a sandbox of its own for its window")
 else()
     set(VELMORA_DEMO OFF)
 endif()

@@ -8,8 +8,7 @@
 namespace velmora {
 
 // The values a publisher deploys with, compiled into the program and handed to the main window's
-// logic as one struct (tests pass their own). The service clients' default gateway URL is the
-// one deployment value that is not here: the clients carry it themselves.
+// logic as one struct (tests pass their own).
 struct Deployment
 {
     std::string siteRoot;      // "http://.../", ends with "/"
@@ -21,6 +20,9 @@ struct Deployment
     // The longest wait for the next bytes of an answer, for the configuration document and every
     // service request alike (HttpClient::SetReadTimeout).
     std::chrono::milliseconds readTimeout = HttpClient::kDefaultReadTimeout;
+    // The REST gateway used while the document names none; empty: the one the service clients
+    // were built with.
+    std::string gatewayUrl{};
 };
 
 } // namespace velmora

@@ -31,6 +31,19 @@ bool SameShopLink(const TaobaokeShopInfo &a, const TaobaokeShopInfo &b)
             && a.commission_rate == b.commission_rate;
 }
 
+// The deployment's gateway for a section of the document that names none (empty: the clients'
+// own default stays).
+// Fills a client's records from its section; a section that names no gateway uses the
+// deployment's (when it gives one).
+template <class Traits>
+void LoadSection(TXMLData &config, Records<Traits> &records, const std::string &gatewayUrl)
+{
+    config.Load(records);
+    if (records.name.gateway_url.empty()) {
+        records.name.gateway_url = gatewayUrl;
+    }
+}
+
 } // namespace
 
 TForm1::TForm1(MainWindowView &view, Deployment deployment)
@@ -60,13 +73,13 @@ void TForm1::LoadDeployment(std::stop_token stop, std::uint64_t run) noexcept
                               m_catsRecords.conditions.app_secret)
                     == 1
             && !stop.stop_requested()) {
-            XMLData1.Load(m_catsRecords);
+            LoadSection(XMLData1, m_catsRecords, m_deployment.gatewayUrl);
             m_usersRecords.conditions.app_key = m_catsRecords.conditions.app_key;
             m_usersRecords.conditions.app_secret = m_catsRecords.conditions.app_secret;
             m_itemRecords.conditions.app_key = m_catsRecords.conditions.app_key;
             m_itemRecords.conditions.app_secret = m_catsRecords.conditions.app_secret;
-            XMLData1.Load(m_itemRecords);
-            XMLData1.Load(m_usersRecords);
+            LoadSection(XMLData1, m_itemRecords, m_deployment.gatewayUrl);
+            LoadSection(XMLData1, m_usersRecords, m_deployment.gatewayUrl);
 
             const ATaobaoCatsInfo *rows = nullptr;
             if (m_clients.categories.Query(m_catsRecords, rows) == 1) {
@@ -396,7 +409,7 @@ void TForm1::OpenShop(const std::string &nick)
     shopRecords.conditions.app_key = m_itemRecords.conditions.app_key;
     shopRecords.conditions.app_secret = m_itemRecords.conditions.app_secret;
     shopRecords.conditions.nick = nick;
-    XMLData1.Load(shopRecords);
+    LoadSection(XMLData1, shopRecords, m_deployment.gatewayUrl);
     const TaobaoShopInfo *shop = nullptr;
     if (m_clients.shop.Query(shopRecords, shop) != 1 || !shop) {
         return;
@@ -407,7 +420,7 @@ void TForm1::OpenShop(const std::string &nick)
     linkRecords.conditions.app_secret = shopRecords.conditions.app_secret;
     linkRecords.conditions.nick = m_deployment.affiliateNick;
     linkRecords.conditions.sids = shop->sid;
-    XMLData1.Load(linkRecords);
+    LoadSection(XMLData1, linkRecords, m_deployment.gatewayUrl);
     // The link client never empties its rows: an answer without shops leaves row 0 holding the
     // shop of an earlier call, which must not open for this seller.
     const TaobaokeShopInfo before = m_clients.shopLink.Results()[0];
@@ -438,7 +451,7 @@ void TForm1::Button2Click()
     records.conditions.nick = m_deployment.affiliateNick;
     records.conditions.app_key = m_itemRecords.conditions.app_key;
     records.conditions.app_secret = m_itemRecords.conditions.app_secret;
-    XMLData1.Load(records);
+    LoadSection(XMLData1, records, m_deployment.gatewayUrl);
     const TaobaokeListurlInfo *link = nullptr;
     if (m_clients.keywordLink.Query(records, link) == 1 && link) {
         OpenWebAddress(link->keyword_click_url);

@@ -17,11 +17,13 @@
 #
 # Scratch folder: $VELMORA_CHECK_DIR (default /var/tmp/velmora-package-check). The base system is
 # made once and kept there (base/), and so are the downloaded packages (apt-archives/); each
-# run works on a fresh copy of the base (system/), removed at the end.
+# run works on a fresh copy of the base (system/), removed at the end. Since that system runs as
+# root, the check refuses a scratch folder that anyone but root owns or can write to, or that
+# lies below such a folder; it makes a missing one for root alone.
 set -euo pipefail
 
 usage() {
-    sed -n '2,22s/^# \{0,1\}//p' "$0"
+    sed -n '2,24s/^# \{0,1\}//p' "$0"
 }
 case "${1:-}" in
 -h | --help)
@@ -34,6 +36,67 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 2
 fi
 cd "$(dirname "$0")/.."
+
+scratch="${VELMORA_CHECK_DIR:-/var/tmp/velmora-package-check}"
+
+refuse_scratch() {
+    echo "check-package.sh: will not use $scratch: $*" >&2
+    echo "check-package.sh: the system kept there runs as root, so only root may have been able to" \
+        "write to it; remove it, or set VELMORA_CHECK_DIR to a folder of root's" >&2
+    exit 2
+}
+
+# A folder root alone can change: a real folder (no symbolic link), root's, writable by no one
+# else. A folder above the scratch folder may also be shared with the sticky bit (/var/tmp), which
+# keeps others from renaming or removing the entries root made there.
+check_folder() {
+    local path="$1" above="$2" owner mode
+    if [ -L "$path" ] || [ ! -d "$path" ]; then
+        refuse_scratch "$path is a $(stat -c %F -- "$path"), not a folder"
+    fi
+    read -r owner mode < <(stat -c '%u %a' -- "$path")
+    if [ "$owner" -ne 0 ]; then
+        refuse_scratch "$path belongs to $(stat -c %U -- "$path") (uid $owner), not to root"
+    fi
+    if (((8#$mode & 8#022) != 0)) && ! { [ "$above" = above ] && (((8#$mode & 8#1000) != 0)); }; then
+        refuse_scratch "$path is writable by others than root (mode $mode)"
+    fi
+}
+
+# Checks the scratch folder and every folder above it, and makes it when it is missing; the kept
+# base system and packages in it must be root's alone too.
+secure_scratch() {
+    local name parent folder part parts
+    name="$(basename -- "$scratch")"
+    if [ "$name" = . ] || [ "$name" = .. ] || [ "$name" = / ]; then
+        refuse_scratch "it names no folder of its own"
+    fi
+    if ! parent="$(realpath -e -- "$(dirname -- "$scratch")" 2>/dev/null)"; then
+        echo "check-package.sh: the folder above $scratch does not exist" >&2
+        exit 2
+    fi
+    scratch="${parent%/}/$name"
+    folder=""
+    check_folder / above
+    IFS=/ read -r -a parts <<<"${parent#/}"
+    for part in "${parts[@]}"; do
+        folder="$folder/$part"
+        check_folder "$folder" above
+    done
+    if [ ! -e "$scratch" ] && [ ! -L "$scratch" ]; then
+        # Fails when someone made it in the meantime; the check below then decides.
+        mkdir -m 0700 -- "$scratch" 2>/dev/null || true
+    fi
+    check_folder "$scratch" scratch
+    # Nobody else needs to look inside: the kept system has folders that other groups may write.
+    chmod 0700 -- "$scratch"
+    for folder in "$scratch/base" "$scratch/apt-archives"; do
+        if [ -e "$folder" ] || [ -L "$folder" ]; then
+            check_folder "$folder" scratch
+        fi
+    done
+}
+secure_scratch
 
 package="${1:-}"
 if [ -z "$package" ]; then
@@ -49,7 +112,6 @@ package="$(realpath "$package")"
 
 bash scripts/install-deps.sh debootstrap bubblewrap procps
 
-scratch="${VELMORA_CHECK_DIR:-/var/tmp/velmora-package-check}"
 base="$scratch/base"
 system="$scratch/system"
 archives="$scratch/apt-archives"
@@ -174,8 +236,8 @@ exec_line="${exec_line//%[a-zA-Z]/}"
 read -r -a command <<<"$exec_line"
 echo "    Exec=$exec_line, display :$display"
 mkdir -p "$system/tmp/.X11-unix"
-# The program runs in a network of its own (only loopback), so that no other sandbox on this
-# machine can answer on its port. After it ends, the shell looks for a sandbox left behind.
+# The program runs in a network of its own (only loopback), so that it can reach nothing on this
+# machine but the sandbox it starts. After it ends, the shell looks for a sandbox left behind.
 # The inner bash expands "$@" (the Exec line) and its own variables; this one fills in the user
 # and the display.
 # shellcheck disable=SC2016

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Velmora, starts the bundled sandbox marketplace on the
-# deployment's port and opens the window on it. The sandbox stops when the window closes.
+# Installs what is missing, builds Velmora and opens its window. A demo build (the default
+# deployment values) starts a sandbox marketplace of its own and stops it when the window closes.
 #
-#   scripts/run.sh [--screenshot FILE [--after SECONDS]]
+#   scripts/run.sh [--screenshot FILE [--after SECONDS]] [-- SANDBOX OPTIONS...]
 #
 # Without a display (no $DISPLAY) the window opens on a virtual one (Xvfb) and stays invisible;
 # stop it with Ctrl+C. --screenshot always uses a virtual display: once the first results page
 # is shown it waits SECONDS more (default 3) for the pictures, saves a PNG of the window to
-# FILE and closes the program.
+# FILE and closes the program. SANDBOX OPTIONS (fault flags, --config-file FILE) go to the
+# demo's sandbox.
 set -euo pipefail
 
 usage() {
-    sed -n '2,10s/^# \{0,1\}//p' "$0"
+    sed -n '2,12s/^# \{0,1\}//p' "$0"
 }
 
 screenshot=""
@@ -35,6 +36,10 @@ while [ $# -gt 0 ]; do
         usage
         exit 0
         ;;
+    --)
+        shift
+        break
+        ;;
     *)
         echo "run.sh: unknown argument: $1" >&2
         usage >&2
@@ -42,57 +47,37 @@ while [ $# -gt 0 ]; do
         ;;
     esac
 done
-# A relative FILE names a place in the caller's folder, so it is resolved before leaving it.
+# A relative FILE names a place in the caller's folder, so it is resolved before leaving it; the
+# program runs in the caller's folder too, for the files its sandbox's options name.
 if [ -n "$screenshot" ]; then
     screenshot="$(realpath -m "$screenshot")"
 fi
+caller="$PWD"
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 bash scripts/build.sh
 
-port="$(sed -n 's/^VELMORA_SANDBOX_PORT:[A-Z]*=//p' build/CMakeCache.txt)"
-sandbox="$(find build -type f -name velmora-sandbox -perm -u+x -print -quit)"
-program=build/app/velmora
-if [ -z "$sandbox" ] || [ ! -x "$program" ]; then
-    echo "run.sh: the build did not produce velmora-sandbox and app/velmora" >&2
+program="$PWD/build/app/velmora"
+if [ ! -x "$program" ]; then
+    echo "run.sh: the build did not produce app/velmora" >&2
     exit 1
 fi
 
 work="$(mktemp -d)"
 pids=()
+# One after the other, the program first: it closes its window and stops its sandbox while its
+# display is still there.
 cleanup() {
     local pid
     for pid in "${pids[@]}"; do
         kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
     done
-    wait 2>/dev/null || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
-
-answers() {
-    (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
-
-if answers "$port"; then
-    echo "run.sh: port $port is taken; stop whatever listens there (an earlier sandbox?)" >&2
-    exit 1
-fi
-"$sandbox" --port "$port" >"$work/sandbox.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    answers "$port" && break
-    kill -0 "${pids[0]}" 2>/dev/null || break
-    sleep 0.1
-done
-if ! answers "$port"; then
-    echo "run.sh: the sandbox did not start on port $port:" >&2
-    cat "$work/sandbox.log" >&2
-    exit 1
-fi
-echo "Sandbox marketplace on http://127.0.0.1:$port/" >&2
 
 if [ -z "${DISPLAY:-}" ] || [ -n "$screenshot" ]; then
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
@@ -116,8 +101,9 @@ if [ -z "${DISPLAY:-}" ] || [ -n "$screenshot" ]; then
     fi
 fi
 
-# In the background, so that Ctrl+C or a TERM reach the trap while the window is open.
-"$program" &
+# In the background, so that Ctrl+C or a TERM reach the trap while the window is open. The
+# program names its sandbox's address on stderr.
+(cd "$caller" && exec "$program" "$@") &
 program_pid=$!
 pids=("$program_pid" "${pids[@]}")
 if [ -z "$screenshot" ]; then

@@ -6,6 +6,7 @@
 #include "controller/ResultsPage.h"
 #include "controller/SellerLink.h"
 #include "sandbox/Catalogue.h"
+#include "sandbox/ConfigDocument.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/controller/SandboxFormTest.h"
 #include "tests/controller/ShownSellerColumns.h"
@@ -13,7 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -360,6 +365,36 @@ TEST_F(Form1SandboxTest, KeywordButtonOpensTheKeywordLink)
     ASSERT_EQ(view.openedUrls.size(), 1u);
     EXPECT_TRUE(view.openedUrls[0].starts_with(sandbox->SiteRoot()));
     EXPECT_EQ(view.warnings.size(), 1u);
+}
+
+// A document whose sections name no gateway: every request goes to the deployment's, not to the
+// one the clients were built with.
+TEST_F(Form1SandboxTest, SectionsWithoutAGatewayUseTheDeploymentsGateway)
+{
+    const std::filesystem::path document = std::filesystem::path(testing::TempDir())
+            / ("velmora-no-gateway-" + std::to_string(::getpid()) + ".xml");
+    std::ofstream(document) << FullConfigDocument({"@APP_KEY@", "@APP_SECRET@", ""});
+    SandboxOptions options;
+    options.configDocumentFile = document.string();
+    StartSandbox(options);
+    std::filesystem::remove(document);
+    deployment.gatewayUrl = sandbox->GatewayUrl();
+    CreateForm();
+    form->FormCreate();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(view.pages.size(), 2u);
+    const std::vector<std::string> nicks = SellerNicks(view.pages[1]);
+    ASSERT_FALSE(nicks.empty());
+
+    view.keyword = "连衣裙";
+    form->Button2Click();
+    bool cancel = false;
+    form->WebBrowser1BeforeNavigate2(MakeSellerLink(nicks.front()), cancel);
+    for (const char *method :
+         {kCategories, kItemSearch, kUserLookup, kKeywordLink, kShopLookup, kShopLink}) {
+        EXPECT_EQ(RequestsOf(method).size(), 1u) << method;
+    }
+    EXPECT_EQ(view.openedUrls.size(), 2u);
 }
 
 TEST_F(Form1SandboxTest, ANodeLoadsAtMostSixtySubCategoriesOnce)

@@ -1,0 +1,19 @@
+#include "app/DemoDeployment.h"
+
+namespace velmora {
+
+Deployment DemoDeployment(Deployment compiled, const std::string &sandboxRoot)
+{
+    const std::string compiledRoot = compiled.siteRoot;
+    for (std::string *address : {&compiled.siteRoot,
+                                 &compiled.webAddress,
+                                 &compiled.gatewayUrl,
+                                 &compiled.rankImageBase}) {
+        if (address->starts_with(compiledRoot)) {
+            address->replace(0, compiledRoot.size(), sandboxRoot);
+        }
+    }
+    return compiled;
+}
+
+} // namespace velmora
