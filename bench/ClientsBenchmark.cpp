@@ -4,6 +4,7 @@
 // (bench/peer/velmora_peer.py) reads too; --dump prints the request and the rows read instead
 // of timing, for comparing the work of the two.
 
+#include "clients/CompilerWarnings.h"
 #include "clients/SignedRequest.h"
 #include "clients/TaobaoCats.h"
 #include "clients/TaobaokeItem.h"
@@ -32,8 +33,7 @@ struct ItemRecords
 
     // GCC 12 at -O3 takes these std::string assignments for overlapping copies (GCC bug 105329),
     // a false -Wrestrict; nothing here overlaps.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
+    VELMORA_GCC_IGNORE("-Wrestrict")
 
     ItemRecords()
     {
@@ -51,7 +51,7 @@ struct ItemRecords
         FillRecordDefaults<TaobaokeItemTraits>(conditions, info, name, xml);
     }
 
-#pragma GCC diagnostic pop
+    VELMORA_GCC_RESTORE
 
     SignedRequest Sign() const
     {

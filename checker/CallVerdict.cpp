@@ -1,6 +1,7 @@
 #include "checker/CallVerdict.h"
 
 #include "checker/TransferVerdict.h"
+#include "clients/CompilerWarnings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,15 +74,14 @@ ParameterRoute RouteOf(const RequestVocabulary &vocabulary, std::string_view gat
 
 // GCC 12 at -O3 takes this std::string concatenation for overlapping copies (GCC bug
 // 105329), a false -Wrestrict; nothing here overlaps.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
+VELMORA_GCC_IGNORE("-Wrestrict")
 
 std::string Quoted(std::string_view text)
 {
     return "\"" + std::string(text) + "\"";
 }
 
-#pragma GCC diagnostic pop
+VELMORA_GCC_RESTORE
 
 // What to do when the parameter the gateway sees as `name` comes out renamed.
 std::string RenamedAdvice(const ParameterRoute &route)

@@ -1,11 +1,12 @@
 #include "cli/OptionTable.h"
 
+#include "clients/CompilerWarnings.h"
+
 namespace velmora {
 
 // GCC 12 at -O3 takes this std::string concatenation for overlapping copies (GCC bug
 // 105329), a false -Wrestrict; nothing here overlaps.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
+VELMORA_GCC_IGNORE("-Wrestrict")
 
 std::string UsageEntry(std::string_view name, std::string_view argument, std::string_view help)
 {
@@ -25,6 +26,6 @@ std::string UsageEntry(std::string_view name, std::string_view argument, std::st
     return entry + "\n";
 }
 
-#pragma GCC diagnostic pop
+VELMORA_GCC_RESTORE
 
 } // namespace velmora

@@ -45,7 +45,7 @@ class HttpClient
 {
 public:
     static constexpr std::chrono::milliseconds kDefaultReadTimeout{15000};
-    static constexpr std::size_t kDefaultMaxBodyBytes = 8 * 1024 * 1024;
+    static constexpr std::size_t kDefaultMaxBodyBytes = std::size_t{8} * 1024 * 1024;
     static constexpr int kWholeAnswerReadTimeouts = 4;
 
     HttpClient();

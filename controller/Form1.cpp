@@ -59,11 +59,11 @@ TForm1::TForm1(MainWindowView &view, Deployment deployment)
     // The view is not built yet: the fetch calls nothing of it until its completion is taken.
     m_startingUp = true;
     m_fetchEnded = !StartWorker([this](std::stop_token stop, std::uint64_t run) {
-        LoadDeployment(std::move(stop), run);
+        LoadDeployment(stop, run);
     }); // a fetch that cannot start ends as one with the configuration server down
 }
 
-void TForm1::LoadDeployment(std::stop_token stop, std::uint64_t run) noexcept
+void TForm1::LoadDeployment(const std::stop_token &stop, std::uint64_t run) noexcept
 {
     try {
         XMLData1.Http().SetStopToken(stop);
@@ -175,7 +175,7 @@ void TForm1::StartSearch()
     ShowHtml(EmptyResultsPage());
 
     if (!StartWorker([this, criteria = TakeCriteria()](std::stop_token stop, std::uint64_t run) {
-            RunSearch(criteria, std::move(stop), run);
+            RunSearch(criteria, stop, run);
         })) {
         WMSearchFailed();
         return;
@@ -232,7 +232,7 @@ SearchCriteria TForm1::TakeCriteria() const
 }
 
 void TForm1::RunSearch(const SearchCriteria &criteria,
-                       std::stop_token stop,
+                       const std::stop_token &stop,
                        std::uint64_t run) noexcept
 {
     int message = WM_SEARCH_FAILED;

@@ -73,7 +73,7 @@ private:
     // Hands the next run to the worker, started on first use; false when it cannot start.
     bool StartWorker(std::function<void(std::stop_token, std::uint64_t)> body);
     // Worker thread: the configuration and the top-level categories.
-    void LoadDeployment(std::stop_token stop, std::uint64_t run) noexcept;
+    void LoadDeployment(const std::stop_token &stop, std::uint64_t run) noexcept;
     // Main thread: the start-up fetch's completion, and what follows once FormCreate has run.
     void OnStartUpFetched();
     void FinishStartUp();
@@ -84,8 +84,9 @@ private:
     SearchCriteria TakeCriteria() const;
 
     // Worker thread.
-    void
-    RunSearch(const SearchCriteria &criteria, std::stop_token stop, std::uint64_t run) noexcept;
+    void RunSearch(const SearchCriteria &criteria,
+                   const std::stop_token &stop,
+                   std::uint64_t run) noexcept;
     bool SearchItems(const SearchCriteria &criteria);
     bool LoadSellerCredits();
     void PostCompletion(int message, std::uint64_t run) noexcept;

@@ -37,7 +37,7 @@ void TMyThread::WaitIdle()
     m_changed.wait(lock, [this] { return !m_next && m_searching == 0; });
 }
 
-void TMyThread::Execute(std::stop_token threadStop) noexcept
+void TMyThread::Execute(const std::stop_token &threadStop) noexcept
 {
     std::unique_lock lock(m_mutex);
     while (m_changed.wait(lock, threadStop, [this] { return static_cast<bool>(m_next); })) {

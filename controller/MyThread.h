@@ -31,7 +31,7 @@ public:
     void WaitIdle();
 
 private:
-    void Execute(std::stop_token threadStop) noexcept;
+    void Execute(const std::stop_token &threadStop) noexcept;
 
     std::atomic<int> &m_searching;
     std::mutex m_mutex;

@@ -1,5 +1,6 @@
 #include "sandbox/Catalogue.h"
 
+#include "clients/CompilerWarnings.h"
 #include "clients/DecimalText.h"
 #include "sandbox/CatalogueData.h"
 
@@ -159,8 +160,7 @@ void FillShop(SeededRandom &random, Seller &seller, std::size_t index)
 
 // GCC 12 at -O3 takes these std::string concatenations for overlapping copies (GCC bug
 // 105329), a false -Wrestrict; nothing here overlaps.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
+VELMORA_GCC_IGNORE("-Wrestrict")
 
 Seller
 MakeSeller(SeededRandom &random, std::string nick, const LocationEntry &location, std::size_t index)
@@ -177,7 +177,7 @@ MakeSeller(SeededRandom &random, std::string nick, const LocationEntry &location
     return seller;
 }
 
-#pragma GCC diagnostic pop
+VELMORA_GCC_RESTORE
 
 // A kind of item with the price range of its items.
 struct Kind
@@ -308,8 +308,7 @@ void Catalogue::AddHostileSellers()
 
 // GCC 12 at -O3 takes these std::string concatenations for overlapping copies (GCC bug
 // 105329), a false -Wrestrict; nothing here overlaps.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
+VELMORA_GCC_IGNORE("-Wrestrict")
 
 void Catalogue::AddSellers()
 {
@@ -336,7 +335,7 @@ void Catalogue::AddSellers()
     }
 }
 
-#pragma GCC diagnostic pop
+VELMORA_GCC_RESTORE
 
 void Catalogue::AddItems()
 {

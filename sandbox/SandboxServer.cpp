@@ -1,5 +1,6 @@
 #include "sandbox/SandboxServer.h"
 
+#include "clients/CompilerWarnings.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/Gateway.h"
 #include "sandbox/QueryString.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr std::string_view kConfigPath = VELMORA_CONFIG_PATH;
 constexpr std::string_view kGatewayPath = "/router/rest";
 constexpr std::size_t kWorkerThreads = 32;
-constexpr std::size_t kStreamChunk = 64 * 1024;
+constexpr std::size_t kStreamChunk = std::size_t{64} * 1024;
 constexpr std::chrono::seconds kStartTimeout{5};
 constexpr std::size_t kMaxRecordedRequests = 10000;
 
@@ -333,8 +334,7 @@ void SandboxServer::Impl::RecordStatus(std::uint64_t id, int status)
 // of a careless caller.
 // GCC 12 at -O3 takes these std::string concatenations for overlapping copies (GCC bug
 // 105329), a false -Wrestrict; nothing here overlaps.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
+VELMORA_GCC_IGNORE("-Wrestrict")
 
 void SandboxServer::Impl::Log(const std::string &requestMethod,
                               const std::string &path,
@@ -355,7 +355,7 @@ void SandboxServer::Impl::Log(const std::string &requestMethod,
     std::fputs(line.c_str(), stderr);
 }
 
-#pragma GCC diagnostic pop
+VELMORA_GCC_RESTORE
 
 SandboxServer::SandboxServer(SandboxOptions options)
     : m_impl(std::make_unique<Impl>(std::move(options)))

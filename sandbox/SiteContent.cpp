@@ -26,7 +26,7 @@ SiteContent::SiteContent(const Catalogue &catalogue,
                          ConfigValues values,
                          std::string siteRoot,
                          std::string configPath,
-                         std::string testerDocument)
+                         const std::string &testerDocument)
     : m_catalogue(catalogue)
     , m_values(std::move(values))
     , m_configPath("/" + configPath)

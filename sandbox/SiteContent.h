@@ -30,7 +30,7 @@ public:
                 ConfigValues values,
                 std::string siteRoot,
                 std::string configPath,
-                std::string testerDocument);
+                const std::string &testerDocument);
 
     // Safe to call from any number of threads.
     SiteAnswer

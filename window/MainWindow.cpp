@@ -90,7 +90,7 @@ void AddLabel(QWidget *parent, const char *text, QPoint position)
 
 } // namespace
 
-MainWindow::MainWindow(Deployment deployment,
+MainWindow::MainWindow(const Deployment &deployment,
                        UrlOpener opener,
                        WarningPresenter warnings,
                        QWidget *parent)

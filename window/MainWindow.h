@@ -36,7 +36,7 @@ class MainWindow final : public QWidget, public MainWindowView
     Q_OBJECT
 
 public:
-    explicit MainWindow(Deployment deployment,
+    explicit MainWindow(const Deployment &deployment,
                         UrlOpener opener = UrlOpener(),
                         WarningPresenter warnings = WarningPresenter(),
                         QWidget *parent = nullptr);

@@ -12,7 +12,7 @@ namespace {
 const QString kMimeType = QStringLiteral("text/html;charset=UTF-8");
 // Small enough to keep each script call light, large enough that a page of a few MiB takes
 // only a few calls.
-constexpr qsizetype kPieceBytes = 1024 * 1024;
+constexpr qsizetype kPieceBytes = qsizetype{1024} * 1024;
 // The shell is looked for when a load finishes and, in case that says nothing of the shell (an
 // earlier document's load may finish after the shell was asked for), this often besides.
 constexpr int kLookForShellEveryMs = 20;

@@ -38,7 +38,7 @@ public:
     void Cancel();
 
     // The engine's longest address (2 MiB), which a data address must keep to as well.
-    static constexpr qsizetype kMaxDataAddress = 2 * 1024 * 1024;
+    static constexpr qsizetype kMaxDataAddress = qsizetype{2} * 1024 * 1024;
     // The length of the data address of the text, or of its start when that is already longer
     // than kMaxDataAddress.
     static qsizetype DataAddressLength(const QByteArray &html);

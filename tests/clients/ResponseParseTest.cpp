@@ -1,5 +1,6 @@
 // Each client's reading of the service's answers, served over real HTTP by a loopback server.
 
+#include "clients/CompilerWarnings.h"
 #include "clients/TaobaoCats.h"
 #include "clients/TaobaoShop.h"
 #include "clients/TaobaoUsers.h"
@@ -369,8 +370,7 @@ TEST_F(ResponseParseTest, AnEmptyListWrittenAcrossLinesHasNoMembers)
 // GCC 12 at -O3 reports the strings of the cases' designated initializers as maybe used
 // uninitialized, a known false -Wmaybe-uninitialized of GCC 12 with aggregates of std::string:
 // every member is initialized.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+VELMORA_GCC_IGNORE("-Wmaybe-uninitialized")
 
 TEST_F(ResponseParseTest, TheOutcomeSaysWhatWasWrongWithTheAnswer)
 {
@@ -425,7 +425,7 @@ TEST_F(ResponseParseTest, TheOutcomeSaysWhatWasWrongWithTheAnswer)
     }
 }
 
-#pragma GCC diagnostic pop
+VELMORA_GCC_RESTORE
 
 TEST_F(ResponseParseTest, KeywordLinkReadsTheLinkOrAnEmptyOne)
 {

@@ -1,3 +1,4 @@
+#include "clients/CompilerWarnings.h"
 #include "controller/ResultsPage.h"
 
 #include <gtest/gtest.h>
@@ -34,8 +35,7 @@ std::size_t CountOf(const std::string &text, const std::string &part)
 
 // GCC 12 at -O3 takes these std::string assignments for overlapping copies (GCC bug
 // 105329), a false -Wrestrict; nothing here overlaps.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
+VELMORA_GCC_IGNORE("-Wrestrict")
 
 Info Row(std::string title)
 {
@@ -48,7 +48,7 @@ Info Row(std::string title)
     return row;
 }
 
-#pragma GCC diagnostic pop
+VELMORA_GCC_RESTORE
 
 // The page shown while a search runs.
 TEST(ResultsPageTest, TheEmptyPageIsTheStyleSheetAndAnEmptyBody)

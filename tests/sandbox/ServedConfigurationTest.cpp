@@ -1,3 +1,4 @@
+#include "clients/CompilerWarnings.h"
 #include "clients/XmlDocument.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/sandbox/SandboxTestSupport.h"
@@ -121,8 +122,7 @@ void CollectLeaves(const XmlNode &node, const std::string &path, Leaves &leaves)
 
 // GCC 12 at -O3 takes these std::string concatenations for overlapping copies (GCC bug
 // 105329), a false -Wrestrict; nothing here overlaps.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
+VELMORA_GCC_IGNORE("-Wrestrict")
 
 Leaves ServedLeaves(const SandboxServer &sandbox)
 {
@@ -137,7 +137,7 @@ Leaves ServedLeaves(const SandboxServer &sandbox)
     return leaves;
 }
 
-#pragma GCC diagnostic pop
+VELMORA_GCC_RESTORE
 
 TEST(ServedConfigurationTest, HoldsEveryElementWithTheGatewaysVocabularyAndTheseCredentials)
 {

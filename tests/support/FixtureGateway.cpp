@@ -1,5 +1,7 @@
 #include "tests/support/FixtureGateway.h"
 
+#include "clients/CompilerWarnings.h"
+
 #include <algorithm>
 #include <mutex>
 #include <set>
@@ -163,8 +165,7 @@ struct FixtureGateway::State
 
 // GCC 12 at -O3 takes this std::string concatenation for overlapping copies (GCC bug
 // 105329), a false -Wrestrict; nothing here overlaps.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
+VELMORA_GCC_IGNORE("-Wrestrict")
 
 FixtureGateway::FixtureGateway()
     : m_state(std::make_shared<State>())
@@ -195,7 +196,7 @@ FixtureGateway::FixtureGateway()
           });
 }
 
-#pragma GCC diagnostic pop
+VELMORA_GCC_RESTORE
 
 std::string FixtureGateway::SiteRoot() const
 {
@@ -204,8 +205,7 @@ std::string FixtureGateway::SiteRoot() const
 
 // GCC 12 at -O3 takes this std::string concatenation for overlapping copies (GCC bug
 // 105329), a false -Wrestrict; nothing here overlaps.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wrestrict"
+VELMORA_GCC_IGNORE("-Wrestrict")
 
 Deployment FixtureGateway::DeploymentHere() const
 {
@@ -219,7 +219,7 @@ Deployment FixtureGateway::DeploymentHere() const
     return deployment;
 }
 
-#pragma GCC diagnostic pop
+VELMORA_GCC_RESTORE
 
 std::vector<std::map<std::string, std::string>>
 FixtureGateway::RequestsOf(const std::string &method) const
