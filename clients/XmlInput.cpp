@@ -1,5 +1,6 @@
 #include "clients/XmlInput.h"
 
+#include "clients/LoadWatch.h"
 #include "clients/XmlDocument.h"
 
 #include <iconv.h>
@@ -133,11 +134,14 @@ std::size_t DecodeUtf8(const unsigned char *p, const unsigned char *end, std::ui
 
 // Where the comment, CDATA section, processing instruction or document type declaration
 // starting at `at` ends; one past `at` for other markup.
-std::size_t SkipMarkup(std::string_view text, std::size_t at)
+std::size_t SkipMarkup(std::string_view text, std::size_t at, LoadWatch &watch)
 {
     const auto endOf = [&](std::string_view close, std::size_t from) {
         const std::size_t found = text.find(close, from);
-        return found == std::string_view::npos ? text.size() : found + close.size();
+        const std::size_t end =
+                found == std::string_view::npos ? text.size() : found + close.size();
+        watch.Advance(end - from);
+        return end;
     };
     const std::string_view rest = text.substr(at);
     if (rest.starts_with("<!--")) {
@@ -164,18 +168,21 @@ std::size_t SkipMarkup(std::string_view text, std::size_t at)
             } else if (c == ']') {
                 --depth;
             } else if (c == '>' && depth <= 0) {
+                watch.Advance(i + 1 - at);
                 return i + 1;
             }
         }
+        watch.Advance(text.size() - at);
         return text.size();
     }
     return at + 1;
 }
 
 // Checks the reference at `at` (an "&") and returns where it ends.
-std::size_t CheckReference(std::string_view text, std::size_t at)
+std::size_t CheckReference(std::string_view text, std::size_t at, LoadWatch &watch)
 {
     const std::size_t semicolon = text.find(';', at + 1);
+    watch.Advance(std::min(semicolon, text.size()) - at);
     if (semicolon == std::string_view::npos || semicolon - at > 12) {
         throw XmlError("an \"&\" that starts no reference");
     }
@@ -209,22 +216,25 @@ std::size_t CheckReference(std::string_view text, std::size_t at)
     return semicolon + 1;
 }
 
-std::size_t FindFrom(std::string_view text, char what, std::size_t from)
+std::size_t FindFrom(std::string_view text, char what, std::size_t from, LoadWatch &watch)
 {
     if (from >= text.size()) {
         return text.size();
     }
     const void *found = std::memchr(text.data() + from, what, text.size() - from);
-    return found ? static_cast<std::size_t>(static_cast<const char *>(found) - text.data())
-                 : text.size();
+    const std::size_t at = found
+            ? static_cast<std::size_t>(static_cast<const char *>(found) - text.data())
+            : text.size();
+    watch.Advance(at - from + 1);
+    return at;
 }
 
 // The next "<" followed by `second` ("!" or "?"): looking for the rarer second character
 // first is much faster than stopping at every "<".
-std::size_t FindMarkup(std::string_view text, char second, std::size_t from)
+std::size_t FindMarkup(std::string_view text, char second, std::size_t from, LoadWatch &watch)
 {
-    for (std::size_t at = FindFrom(text, second, from + 1); at < text.size();
-         at = FindFrom(text, second, at + 1)) {
+    for (std::size_t at = FindFrom(text, second, from + 1, watch); at < text.size();
+         at = FindFrom(text, second, at + 1, watch)) {
         if (text[at - 1] == '<') {
             return at - 1;
         }
@@ -239,7 +249,7 @@ bool IsSpace(char c)
 
 // Whether the markup from `begin` to `end` has text (not whitespace, not other markup) right
 // before or right after it.
-bool TouchesText(std::string_view text, std::size_t begin, std::size_t end)
+bool TouchesText(std::string_view text, std::size_t begin, std::size_t end, LoadWatch &watch)
 {
     std::size_t before = begin;
     while (before > 0 && IsSpace(text[before - 1])) {
@@ -249,6 +259,7 @@ bool TouchesText(std::string_view text, std::size_t begin, std::size_t end)
     while (after < text.size() && IsSpace(text[after])) {
         ++after;
     }
+    watch.Advance(begin - before + after - end + 1);
     return (before > 0 && text[before - 1] != '>') || (after < text.size() && text[after] != '<');
 }
 
@@ -285,54 +296,62 @@ std::string_view DocumentAsUtf8(std::string_view bytes, std::string &storage)
     return storage;
 }
 
-void CheckXmlCharacters(std::string_view utf8)
+void CheckXmlCharacters(std::string_view utf8, LoadWatch &watch)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     const unsigned char *const end = p + utf8.size();
     while (p < end) {
-        if (end - p >= 8 && AllPrintableAscii(p)) {
-            p += 8;
-            continue;
+        const unsigned char *const stretchBegin = p;
+        const unsigned char *const stretchEnd =
+                static_cast<std::size_t>(end - p) > LoadWatch::kConsultEvery
+                ? p + LoadWatch::kConsultEvery
+                : end;
+        while (p < stretchEnd) {
+            if (end - p >= 8 && AllPrintableAscii(p)) {
+                p += 8;
+                continue;
+            }
+            std::uint32_t c = 0;
+            const std::size_t length = DecodeUtf8(p, end, c);
+            if (length == 0) {
+                throw XmlError("the text is not valid UTF-8");
+            }
+            if (!IsXmlChar(c)) {
+                throw XmlError("the text holds a character that XML does not allow");
+            }
+            p += length;
         }
-        std::uint32_t c = 0;
-        const std::size_t length = DecodeUtf8(p, end, c);
-        if (length == 0) {
-            throw XmlError("the text is not valid UTF-8");
-        }
-        if (!IsXmlChar(c)) {
-            throw XmlError("the text holds a character that XML does not allow");
-        }
-        p += length;
+        watch.Advance(static_cast<std::size_t>(p - stretchBegin));
     }
 }
 
-bool CheckReferences(std::string_view utf8)
+bool CheckReferences(std::string_view utf8, LoadWatch &watch)
 {
     // Markup that may hold a free "&" starts with "<!" or "<?"; both are rare in an answer, so
     // they are looked for ahead of the references instead of at every "<".
     bool touchesText = false;
     std::size_t position = 0;
-    std::size_t nextBang = FindMarkup(utf8, '!', 0);
-    std::size_t nextQuestion = FindMarkup(utf8, '?', 0);
+    std::size_t nextBang = FindMarkup(utf8, '!', 0, watch);
+    std::size_t nextQuestion = FindMarkup(utf8, '?', 0, watch);
     while (position < utf8.size()) {
-        const std::size_t ampersand = FindFrom(utf8, '&', position);
+        const std::size_t ampersand = FindFrom(utf8, '&', position, watch);
         const std::size_t markup = std::min(nextBang, nextQuestion);
         if (markup < ampersand) {
-            position = SkipMarkup(utf8, markup);
+            position = SkipMarkup(utf8, markup, watch);
             const bool cdata = utf8.substr(markup).starts_with("<![CDATA[");
-            touchesText = touchesText || (!cdata && TouchesText(utf8, markup, position));
+            touchesText = touchesText || (!cdata && TouchesText(utf8, markup, position, watch));
             if (nextBang < position) {
-                nextBang = FindMarkup(utf8, '!', position);
+                nextBang = FindMarkup(utf8, '!', position, watch);
             }
             if (nextQuestion < position) {
-                nextQuestion = FindMarkup(utf8, '?', position);
+                nextQuestion = FindMarkup(utf8, '?', position, watch);
             }
             continue;
         }
         if (ampersand == utf8.size()) {
             break;
         }
-        position = CheckReference(utf8, ampersand);
+        position = CheckReference(utf8, ampersand, watch);
     }
     return touchesText;
 }
