@@ -181,12 +181,16 @@ std::size_t SkipMarkup(std::string_view text, std::size_t at, LoadWatch &watch)
 // Checks the reference at `at` (an "&") and returns where it ends.
 std::size_t CheckReference(std::string_view text, std::size_t at, LoadWatch &watch)
 {
-    const std::size_t semicolon = text.find(';', at + 1);
-    watch.Advance(std::min(semicolon, text.size()) - at);
-    if (semicolon == std::string_view::npos || semicolon - at > 12) {
+    // No reference that could pass is longer; looking further would only find a later one's.
+    constexpr std::size_t kLongestName = 11;
+    const std::string_view window = text.substr(at + 1, kLongestName + 1);
+    const std::size_t length = window.find(';');
+    watch.Advance(window.size() + 1);
+    if (length == std::string_view::npos) {
         throw XmlError("an \"&\" that starts no reference");
     }
-    const std::string_view name = text.substr(at + 1, semicolon - at - 1);
+    const std::string_view name = window.substr(0, length);
+    const std::size_t semicolon = at + 1 + length;
     if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") {
         return semicolon + 1;
     }
@@ -328,13 +332,19 @@ void CheckXmlCharacters(std::string_view utf8, LoadWatch &watch)
 bool CheckReferences(std::string_view utf8, LoadWatch &watch)
 {
     // Markup that may hold a free "&" starts with "<!" or "<?"; both are rare in an answer, so
-    // they are looked for ahead of the references instead of at every "<".
+    // they are looked for ahead of the references instead of at every "<". Each of the three
+    // is found once and kept until the position passes it: searching again from every
+    // position would go over the rest of the text once per piece of markup.
     bool touchesText = false;
     std::size_t position = 0;
     std::size_t nextBang = FindMarkup(utf8, '!', 0, watch);
     std::size_t nextQuestion = FindMarkup(utf8, '?', 0, watch);
+    std::size_t nextAmpersand = FindFrom(utf8, '&', 0, watch);
     while (position < utf8.size()) {
-        const std::size_t ampersand = FindFrom(utf8, '&', position, watch);
+        if (nextAmpersand < position) {
+            nextAmpersand = FindFrom(utf8, '&', position, watch);
+        }
+        const std::size_t ampersand = nextAmpersand;
         const std::size_t markup = std::min(nextBang, nextQuestion);
         if (markup < ampersand) {
             position = SkipMarkup(utf8, markup, watch);

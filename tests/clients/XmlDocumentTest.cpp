@@ -243,6 +243,57 @@ TEST(XmlDocumentTest, ExpandsNoExternalEntity)
     }
 }
 
+// `count` copies of the piece.
+std::string Repeated(std::string_view piece, std::size_t count)
+{
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+// Answers as large as a transfer may bring, made of what the checks pass over or look into. The
+// work of the load must grow with the answer's length: a check that searched the rest of the text
+// again after each piece would do hundreds of thousands of times more work on these (and take
+// minutes), and the limit ends it at the first piece of work past it.
+TEST(XmlDocumentTest, TheWorkOfALoadGrowsInProportionToTheAnswer)
+{
+    constexpr std::size_t kWorkPerByte = 16;
+
+    struct Case
+    {
+        const char *label;
+        std::string answer;
+        std::string expectedText; // of <t>
+    };
+
+    const Case cases[] = {
+            {"400,000 empty comments", AnswerOf("<!---->", 400'000 * 7), "x"},
+            {"an 8 MB answer of empty comments", AnswerOf("<!---->", kLargestAnswer), "x"},
+            {"processing instructions", AnswerOf("<?p?>", kLargestAnswer), "x"},
+            {"CDATA sections", AnswerOf("<![CDATA[]]>", kLargestAnswer), "x"},
+            {"a mix, with references in attributes",
+             AnswerOf("<!--c--><?p x?><![CDATA[d]]><e a=\"&amp;&#x4E2D;\"/>", kLargestAnswer),
+             "x"},
+            {"a long text of references",
+             "<r><t>" + Repeated("&amp;", 1'600'000) + "</t></r>",
+             std::string(1'600'000, '&')},
+            {"a long text split by comments",
+             "<r><t>" + Repeated("ab<!---->", 900'000) + "</t></r>",
+             Repeated("ab", 900'000)},
+    };
+    for (const Case &c : cases) {
+        XmlDocument document;
+        LoadWatch watch({}, kWorkPerByte * c.answer.size());
+        ASSERT_NO_THROW(document.LoadFromText(c.answer, watch)) << c.label;
+        EXPECT_GE(watch.Done(), c.answer.size()) << c.label << ": every byte is looked at";
+        EXPECT_TRUE(document.DocumentElement().ChildByName("t").Text() == c.expectedText)
+                << c.label;
+    }
+}
+
 TEST(XmlDocumentTest, AStopRequestedBeforeTheLoadEndsItWithAnError)
 {
     std::stop_source stop;
