@@ -132,48 +132,94 @@ std::size_t DecodeUtf8(const unsigned char *p, const unsigned char *end, std::ui
     return c < minimum ? 0 : length;
 }
 
+// Where the first `close` at or after `from` ends, or the end of the text when there is none:
+// the parser refuses such a text, so nothing after needs checking.
+std::size_t EndOf(std::string_view text, std::string_view close, std::size_t from, LoadWatch &watch)
+{
+    const std::size_t found = text.find(close, from);
+    const std::size_t end = found == std::string_view::npos ? text.size() : found + close.size();
+    watch.Advance(end - from);
+    return end;
+}
+
+// Where the section at `at` ("<![") of a document type declaration ends: at its "]]>", sections
+// inside it counted.
+std::size_t SkipDeclarationSection(std::string_view text, std::size_t at, LoadWatch &watch)
+{
+    std::size_t depth = 0;
+    std::size_t i = at + 3;
+    while (i < text.size()) {
+        const std::string_view rest = text.substr(i);
+        watch.Advance(1);
+        if (rest.starts_with("<![")) {
+            ++depth;
+            i += 3;
+        } else if (rest.starts_with("]]>")) {
+            i += 3;
+            if (depth == 0) {
+                return i;
+            }
+            --depth;
+        } else {
+            ++i;
+        }
+    }
+    return text.size();
+}
+
+// Where the document type declaration at `at` ends, found as the parser finds it, since the
+// check must go on exactly where the parser's content starts: quoted literals, comments and
+// processing instructions are passed whole, whatever they hold; "<!" opens a declaration and ">"
+// closes one, the last closing the whole; "<![" starts a section that ends at its "]]>"; brackets
+// mean nothing else. For a well-formed declaration that is where XML ends it. Any other markup
+// inside, or no end, makes the parser refuse the text.
+std::size_t SkipDocumentType(std::string_view text, std::size_t at, LoadWatch &watch)
+{
+    std::size_t depth = 0;
+    std::size_t i = at + 2;
+    while (i < text.size()) {
+        const std::string_view rest = text.substr(i);
+        const char c = rest.front();
+        if (rest.starts_with("<!--")) {
+            i = EndOf(text, "-->", i + 4, watch);
+        } else if (rest.starts_with("<?")) {
+            i = EndOf(text, "?>", i + 2, watch);
+        } else if (rest.starts_with("<![")) {
+            i = SkipDeclarationSection(text, i, watch);
+        } else if (rest.starts_with("<!") && !rest.starts_with("<!-")) {
+            ++depth;
+            i += 2;
+        } else if (c == '<') {
+            return text.size();
+        } else if (c == '"' || c == '\'') {
+            i = EndOf(text, rest.substr(0, 1), i + 1, watch);
+        } else if (c == '>' && depth == 0) {
+            return i + 1;
+        } else {
+            depth -= c == '>' ? 1 : 0;
+            ++i;
+            watch.Advance(1);
+        }
+    }
+    return text.size();
+}
+
 // Where the comment, CDATA section, processing instruction or document type declaration
 // starting at `at` ends; one past `at` for other markup.
 std::size_t SkipMarkup(std::string_view text, std::size_t at, LoadWatch &watch)
 {
-    const auto endOf = [&](std::string_view close, std::size_t from) {
-        const std::size_t found = text.find(close, from);
-        const std::size_t end =
-                found == std::string_view::npos ? text.size() : found + close.size();
-        watch.Advance(end - from);
-        return end;
-    };
     const std::string_view rest = text.substr(at);
     if (rest.starts_with("<!--")) {
-        return endOf("-->", at + 4);
+        return EndOf(text, "-->", at + 4, watch);
     }
     if (rest.starts_with("<![CDATA[")) {
-        return endOf("]]>", at + 9);
+        return EndOf(text, "]]>", at + 9, watch);
     }
     if (rest.starts_with("<?")) {
-        return endOf("?>", at + 2);
+        return EndOf(text, "?>", at + 2, watch);
     }
     if (rest.starts_with("<!DOCTYPE")) {
-        // The internal subset may hold ">" inside brackets and quotes.
-        int depth = 0;
-        char quote = 0;
-        for (std::size_t i = at + 9; i < text.size(); ++i) {
-            const char c = text[i];
-            if (quote) {
-                quote = c == quote ? 0 : quote;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '[') {
-                ++depth;
-            } else if (c == ']') {
-                --depth;
-            } else if (c == '>' && depth <= 0) {
-                watch.Advance(i + 1 - at);
-                return i + 1;
-            }
-        }
-        watch.Advance(text.size() - at);
-        return text.size();
+        return SkipDocumentType(text, at, watch);
     }
     return at + 1;
 }

@@ -220,6 +220,81 @@ TEST(XmlDocumentTest, ReferencesOutsideTextAreNotChecked)
     EXPECT_EQ(root.ChildByName("t").Text(), "&<>\"'中文");
 }
 
+// What a load gives: the text of <t>, or the failure.
+std::string OutcomeOf(const std::string &text)
+{
+    XmlDocument document;
+    try {
+        document.LoadFromText(text);
+        return "<t> reads \"" + document.DocumentElement().ChildByName("t").Text() + "\"";
+    } catch (const XmlError &error) {
+        return error.what();
+    }
+}
+
+// The check of references goes on after a document type declaration exactly where the parser
+// does, so the content after it reads as it would without the declaration: refused for what the
+// check refuses, the same text otherwise. Whatever the declaration's comments, instructions and
+// literals hold must not make the check skip any content.
+TEST(XmlDocumentTest, ADocumentTypeDeclarationChangesNothingOfTheContentsCheck)
+{
+    struct Case
+    {
+        const char *label;
+        std::string declaration;
+        std::string content;
+        std::string expected;
+    };
+
+    const std::string undefined = "an undefined entity reference";
+    const std::string bogus = "<r><t>a&bogus;b&#0;c</t></r>";
+    const Case cases[] = {
+            {"a quote in a comment", "<!DOCTYPE r [<!-- ' -->]>", bogus, undefined},
+            {"a double quote in a comment", "<!DOCTYPE r [<!-- \" -->]>", bogus, undefined},
+            {"a quote in an instruction", "<!DOCTYPE r [<?pi ' ?>]>", bogus, undefined},
+            {"a bracket in a comment", "<!DOCTYPE r [<!-- [ -->]>", bogus, undefined},
+            {"a quote in an ignored section", "<!DOCTYPE r [<![IGNORE[ ' ]]>]>", bogus, undefined},
+            {"a \">\" that ends the declaration inside the brackets",
+             "<!DOCTYPE r [ >",
+             " <r><t>&bogus;]</t></r>",
+             undefined},
+            {"an entity declared in the subset",
+             "<!DOCTYPE r [<!ENTITY e \"x\">]>",
+             "<r><t>&e;</t></r>",
+             undefined},
+            {"a quote inside a literal of the other kind",
+             "<!DOCTYPE r [<!ENTITY e \"it's\">]>",
+             bogus,
+             undefined},
+            {"a character reference to NUL",
+             "<!DOCTYPE r>",
+             "<r><t>a&#0;</t></r>",
+             "a character reference to a character XML does not allow"},
+            {"a well-formed internal subset",
+             "<!DOCTYPE r [<!ELEMENT r (t)><!ELEMENT t (#PCDATA)>"
+             "<!ATTLIST t a CDATA \"x>y]\"><!ENTITY e ']>'><!ENTITY % p \"'\">"
+             "<!-- it's a ]> comment --><?pi it's ]> ?>]>",
+             "<r><t>a&amp;b</t></r>",
+             "<t> reads \"a&b\""},
+            {"an external identifier",
+             "<!DOCTYPE r PUBLIC \"-//V//x'y//EN\" 'r.dtd'>",
+             "<r><t>&lt;ok&gt;</t></r>",
+             "<t> reads \"<ok>\""},
+            {"blanks around the brackets",
+             "<!DOCTYPE r [ ] >",
+             "<r><t>ok</t></r>",
+             "<t> reads \"ok\""},
+            {"after a declaration, with a text split by a comment",
+             "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY e \"'\">\n]>\n",
+             "<r><t>a<!-- ' -->b</t></r>",
+             "<t> reads \"ab\""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(OutcomeOf(c.declaration + c.content), c.expected) << c.label;
+        EXPECT_EQ(OutcomeOf(c.content), c.expected) << c.label << ", without the declaration";
+    }
+}
+
 TEST(XmlDocumentTest, ExpandsNoExternalEntity)
 {
     XmlDocument document;
