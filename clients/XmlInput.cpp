@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -204,26 +205,6 @@ std::size_t SkipDocumentType(std::string_view text, std::size_t at, LoadWatch &w
     return text.size();
 }
 
-// Where the comment, CDATA section, processing instruction or document type declaration
-// starting at `at` ends; one past `at` for other markup.
-std::size_t SkipMarkup(std::string_view text, std::size_t at, LoadWatch &watch)
-{
-    const std::string_view rest = text.substr(at);
-    if (rest.starts_with("<!--")) {
-        return EndOf(text, "-->", at + 4, watch);
-    }
-    if (rest.starts_with("<![CDATA[")) {
-        return EndOf(text, "]]>", at + 9, watch);
-    }
-    if (rest.starts_with("<?")) {
-        return EndOf(text, "?>", at + 2, watch);
-    }
-    if (rest.starts_with("<!DOCTYPE")) {
-        return SkipDocumentType(text, at, watch);
-    }
-    return at + 1;
-}
-
 // Checks the reference at `at` (an "&") and returns where it ends.
 std::size_t CheckReference(std::string_view text, std::size_t at, LoadWatch &watch)
 {
@@ -266,32 +247,6 @@ std::size_t CheckReference(std::string_view text, std::size_t at, LoadWatch &wat
     return semicolon + 1;
 }
 
-std::size_t FindFrom(std::string_view text, char what, std::size_t from, LoadWatch &watch)
-{
-    if (from >= text.size()) {
-        return text.size();
-    }
-    const void *found = std::memchr(text.data() + from, what, text.size() - from);
-    const std::size_t at = found
-            ? static_cast<std::size_t>(static_cast<const char *>(found) - text.data())
-            : text.size();
-    watch.Advance(at - from + 1);
-    return at;
-}
-
-// The next "<" followed by `second` ("!" or "?"): looking for the rarer second character
-// first is much faster than stopping at every "<".
-std::size_t FindMarkup(std::string_view text, char second, std::size_t from, LoadWatch &watch)
-{
-    for (std::size_t at = FindFrom(text, second, from + 1, watch); at < text.size();
-         at = FindFrom(text, second, at + 1, watch)) {
-        if (text[at - 1] == '<') {
-            return at - 1;
-        }
-    }
-    return text.size();
-}
-
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -311,6 +266,103 @@ bool TouchesText(std::string_view text, std::size_t begin, std::size_t end, Load
     }
     watch.Advance(begin - before + after - end + 1);
     return (before > 0 && text[before - 1] != '>') || (after < text.size() && text[after] != '<');
+}
+
+// How many bytes of the word, read from memory, come before its first non-zero byte.
+int BytesBeforeFirstNonZero(std::uint64_t word)
+{
+    return (std::endian::native == std::endian::little ? std::countr_zero(word)
+                                                       : std::countl_zero(word))
+            / 8;
+}
+
+// The first byte at or after `from` that is one of kWanted, or the end of the text. The check
+// stops at every "<", which is frequent, so the bytes are compared sixteen at once: a call of
+// memchr for each would cost more than its search.
+template <char... kWanted>
+std::size_t FindFirstOf(std::string_view text, std::size_t from, LoadWatch &watch)
+{
+    using Block = unsigned char __attribute__((vector_size(16)));
+    const std::size_t size = text.size();
+    const std::size_t start = std::min(from, size);
+    std::size_t i = start;
+    for (; size - i >= sizeof(Block); i += sizeof(Block)) {
+        Block block;
+        std::memcpy(&block, text.data() + i, sizeof block);
+        const auto hits = ((block == static_cast<unsigned char>(kWanted)) | ...);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) {
+            i += halves[0] != 0 ? BytesBeforeFirstNonZero(halves[0])
+                                : 8 + BytesBeforeFirstNonZero(halves[1]);
+            watch.Advance(i - start + 1);
+            return i;
+        }
+    }
+    while (i < size && ((text[i] != kWanted) && ...)) {
+        ++i;
+    }
+    watch.Advance(i - start + 1);
+    return i;
+}
+
+// Checks the attribute value that starts at `begin` and returns where its closing quote stands
+// (the end of the text when there is none). The parser takes all up to that quote for the value,
+// markup-like text included, so the value is read here as the text it is.
+template <char kQuote>
+std::size_t CheckAttributeValue(std::string_view text, std::size_t begin, LoadWatch &watch)
+{
+    for (std::size_t i = FindFirstOf<kQuote, '<', '&'>(text, begin, watch); i < text.size();
+         i = FindFirstOf<kQuote, '<', '&'>(text, CheckReference(text, i, watch), watch)) {
+        if (text[i] == kQuote) {
+            return i;
+        }
+        if (text[i] == '<') {
+            throw XmlError("a \"<\" inside an attribute value");
+        }
+    }
+    return text.size();
+}
+
+// Where the start tag at `at` ends, its attribute values checked.
+std::size_t SkipStartTag(std::string_view text, std::size_t at, LoadWatch &watch)
+{
+    for (std::size_t i = FindFirstOf<'>', '"', '\''>(text, at + 1, watch); i < text.size();
+         i = FindFirstOf<'>', '"', '\''>(text, i + 1, watch)) {
+        if (text[i] == '>') {
+            return i + 1;
+        }
+        i = text[i] == '"' ? CheckAttributeValue<'"'>(text, i + 1, watch)
+                           : CheckAttributeValue<'\''>(text, i + 1, watch);
+    }
+    return text.size();
+}
+
+// Where the markup at `at` (a "<") ends: comments, CDATA sections, processing instructions and
+// the document type declaration are passed over whole, start tags read. An end tag holds nothing
+// to check, and any other "<!" makes the parser refuse the text: the check goes on after the "<".
+std::size_t SkipMarkup(std::string_view text, std::size_t at, LoadWatch &watch, bool &touchesText)
+{
+    const std::string_view rest = text.substr(at);
+    const char second = rest.size() > 1 ? rest[1] : '\0';
+    std::size_t end = at + 1;
+    if (second == '/') {
+        return at + 1;
+    } else if (second == '?') {
+        end = EndOf(text, "?>", at + 2, watch);
+    } else if (second != '!') {
+        return SkipStartTag(text, at, watch);
+    } else if (rest.starts_with("<!--")) {
+        end = EndOf(text, "-->", at + 4, watch);
+    } else if (rest.starts_with("<![CDATA[")) {
+        return EndOf(text, "]]>", at + 9, watch);
+    } else if (rest.starts_with("<!DOCTYPE")) {
+        end = SkipDocumentType(text, at, watch);
+    } else {
+        return at + 1;
+    }
+    touchesText = touchesText || TouchesText(text, at, end, watch);
+    return end;
 }
 
 } // namespace
@@ -377,37 +429,12 @@ void CheckXmlCharacters(std::string_view utf8, LoadWatch &watch)
 
 bool CheckReferences(std::string_view utf8, LoadWatch &watch)
 {
-    // Markup that may hold a free "&" starts with "<!" or "<?"; both are rare in an answer, so
-    // they are looked for ahead of the references instead of at every "<". Each of the three
-    // is found once and kept until the position passes it: searching again from every
-    // position would go over the rest of the text once per piece of markup.
     bool touchesText = false;
-    std::size_t position = 0;
-    std::size_t nextBang = FindMarkup(utf8, '!', 0, watch);
-    std::size_t nextQuestion = FindMarkup(utf8, '?', 0, watch);
-    std::size_t nextAmpersand = FindFrom(utf8, '&', 0, watch);
+    std::size_t position = FindFirstOf<'<', '&'>(utf8, 0, watch);
     while (position < utf8.size()) {
-        if (nextAmpersand < position) {
-            nextAmpersand = FindFrom(utf8, '&', position, watch);
-        }
-        const std::size_t ampersand = nextAmpersand;
-        const std::size_t markup = std::min(nextBang, nextQuestion);
-        if (markup < ampersand) {
-            position = SkipMarkup(utf8, markup, watch);
-            const bool cdata = utf8.substr(markup).starts_with("<![CDATA[");
-            touchesText = touchesText || (!cdata && TouchesText(utf8, markup, position, watch));
-            if (nextBang < position) {
-                nextBang = FindMarkup(utf8, '!', position, watch);
-            }
-            if (nextQuestion < position) {
-                nextQuestion = FindMarkup(utf8, '?', position, watch);
-            }
-            continue;
-        }
-        if (ampersand == utf8.size()) {
-            break;
-        }
-        position = CheckReference(utf8, ampersand, watch);
+        position = utf8[position] == '&' ? CheckReference(utf8, position, watch)
+                                         : SkipMarkup(utf8, position, watch, touchesText);
+        position = FindFirstOf<'<', '&'>(utf8, position, watch);
     }
     return touchesText;
 }

@@ -295,6 +295,43 @@ TEST(XmlDocumentTest, ADocumentTypeDeclarationChangesNothingOfTheContentsCheck)
     }
 }
 
+// The parser takes everything between an attribute's quotes for its value, whatever markup it
+// looks like, so the check must not skip what follows such a value as a comment, an instruction
+// or a CDATA section. XML forbids "<" in a value anyway; quotes in text delimit nothing.
+TEST(XmlDocumentTest, AttributeValuesAreReadAsTheParserReadsThem)
+{
+    struct Case
+    {
+        const char *label;
+        std::string text;
+        std::string expected;
+    };
+
+    const std::string inValue = "a \"<\" inside an attribute value";
+    const Case cases[] = {
+            {"a comment's start", "<r a=\"<!--\"><t>&bogus;</t><u b=\"-->\"/></r>", inValue},
+            {"an instruction's start", "<r a='<?'><t>&bogus;</t><u b='?>'/></r>", inValue},
+            {"a CDATA section's start",
+             "<r a=\"<![CDATA[\"><t>&bogus;</t><u b=\"]]>\"/></r>",
+             inValue},
+            {"a lone \"<\"", "<r><t a=\"1 < 2\">x</t></r>", inValue},
+            {"an undefined entity",
+             "<r><t a=\"&bogus;\">x</t></r>",
+             "an undefined entity reference"},
+            {"a reference to NUL",
+             "<r><t a='&#0;'>x</t></r>",
+             "a character reference to a character XML does not allow"},
+            {"quotes and \">\" inside values",
+             "<r a=\"x > y\" b='\"&amp;\"' c=\"it's\"><t  d = 'e' >a&lt;b</t ></r>",
+             "<t> reads \"a<b\""},
+            {"quotes in text", "<r><t>it's \"x\" &amp; y</t></r>", "<t> reads \"it's \"x\" & y\""},
+            {"a value before a comment", "<r><t a=\"'\">a<!-- \" -->b</t></r>", "<t> reads \"ab\""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(OutcomeOf(c.text), c.expected) << c.label;
+    }
+}
+
 TEST(XmlDocumentTest, ExpandsNoExternalEntity)
 {
     XmlDocument document;
@@ -335,7 +372,7 @@ std::string Repeated(std::string_view piece, std::size_t count)
 // minutes), and the limit ends it at the first piece of work past it.
 TEST(XmlDocumentTest, TheWorkOfALoadGrowsInProportionToTheAnswer)
 {
-    constexpr std::size_t kWorkPerByte = 16;
+    constexpr std::size_t kWorkPerByte = 8;
 
     struct Case
     {
