@@ -93,15 +93,21 @@ bool IsXmlChar(std::uint32_t c)
             || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Eight bytes that are all printable ASCII, tested at once.
-bool AllPrintableAscii(const unsigned char *p)
+// Sixteen bytes, compared at once where the machine can: the checks look at every byte.
+constexpr std::ptrdiff_t kBlockBytes = 16;
+using Block = unsigned char __attribute__((vector_size(kBlockBytes)));
+
+// Whether the sixteen bytes at p are all ASCII characters that XML allows: printable ones, tab,
+// line feed and carriage return.
+bool AllPlainAscii(const unsigned char *p)
 {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    constexpr std::uint64_t kBlank = 0x2020202020202020ULL;
-    // A byte below 0x20 borrows in the subtraction and sets its high bit.
-    return ((word | (word - kBlank)) & kHigh) == 0;
+    Block block;
+    std::memcpy(&block, p, sizeof block);
+    const auto plain = (static_cast<Block>(block - 0x20) < 0x60) | (block == '\t') | (block == '\n')
+            | (block == '\r');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &plain, sizeof halves);
+    return (halves[0] & halves[1]) == ~std::uint64_t{0};
 }
 
 // Decodes the UTF-8 sequence at p (before end) and returns its length, or 0 when it is invalid.
@@ -282,7 +288,6 @@ int BytesBeforeFirstNonZero(std::uint64_t word)
 template <char... kWanted>
 std::size_t FindFirstOf(std::string_view text, std::size_t from, LoadWatch &watch)
 {
-    using Block = unsigned char __attribute__((vector_size(16)));
     const std::size_t size = text.size();
     const std::size_t start = std::min(from, size);
     std::size_t i = start;
@@ -365,6 +370,31 @@ std::size_t SkipMarkup(std::string_view text, std::size_t at, LoadWatch &watch, 
     return end;
 }
 
+// The length of the UTF-8 character at p (before end); raises when it is not valid UTF-8 or not
+// a character XML allows. Printable ASCII and the three-byte characters of CJK text, most of
+// what fails the block test, are told at once.
+std::size_t CheckedCharacterLength(const unsigned char *p, const unsigned char *end)
+{
+    if (*p >= 0x20 && *p < 0x80) {
+        return 1;
+    }
+    if ((*p & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        const std::uint32_t c = (*p & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+        if ((c >= 0x800 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)) {
+            return 3;
+        }
+    }
+    std::uint32_t c = 0;
+    const std::size_t length = DecodeUtf8(p, end, c);
+    if (length == 0) {
+        throw XmlError("the text is not valid UTF-8");
+    }
+    if (!IsXmlChar(c)) {
+        throw XmlError("the text holds a character that XML does not allow");
+    }
+    return length;
+}
+
 } // namespace
 
 std::string_view DocumentAsUtf8(std::string_view bytes, std::string &storage)
@@ -409,19 +439,16 @@ void CheckXmlCharacters(std::string_view utf8, LoadWatch &watch)
                 ? p + LoadWatch::kConsultEvery
                 : end;
         while (p < stretchEnd) {
-            if (end - p >= 8 && AllPrintableAscii(p)) {
-                p += 8;
+            if (end - p >= kBlockBytes && AllPlainAscii(p)) {
+                p += kBlockBytes;
                 continue;
             }
-            std::uint32_t c = 0;
-            const std::size_t length = DecodeUtf8(p, end, c);
-            if (length == 0) {
-                throw XmlError("the text is not valid UTF-8");
+            // The rest of the block one character at a time: other characters come in runs,
+            // where testing each next block would fail again.
+            const unsigned char *const blockEnd = end - p > kBlockBytes ? p + kBlockBytes : end;
+            while (p < blockEnd) {
+                p += CheckedCharacterLength(p, end);
             }
-            if (!IsXmlChar(c)) {
-                throw XmlError("the text holds a character that XML does not allow");
-            }
-            p += length;
         }
         watch.Advance(static_cast<std::size_t>(p - stretchBegin));
     }

@@ -198,6 +198,12 @@ TEST(XmlDocumentTest, RefusesTextThatIsNotWellFormed)
             "<r>\xC3(</r>",
             "<r>\xE8\xBF</r>",
             "<r>\xC0\xAF</r>",
+            "<r>\xE0\x80\xAF</r>",
+            "<r>\xED\xA0\x80</r>",
+            "<r>\xEF\xBF\xBE</r>",
+            "<r>a long run of text, then \x01</r>",
+            "<r>连衣裙连衣裙\xED\xBF\xBF连衣裙</r>",
+            "<r>连衣裙连衣裙连衣裙\xE8\xBF</r>",
             "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><r/>",
             "<?xml version=\"1.0\" encoding=\"GB2312\"?><r>\xFF\xFF</r>",
     };
