@@ -311,6 +311,36 @@ std::size_t FindFirstOf(std::string_view text, std::size_t from, LoadWatch &watc
     return i;
 }
 
+// The next "&", or "<" that starts no end tag, at or after `from`; the end of the text when there
+// is none. End tags hold nothing to check, and not stopping at them halves the stops.
+std::size_t FindReferenceOrMarkup(std::string_view text, std::size_t from, LoadWatch &watch)
+{
+    const std::size_t size = text.size();
+    const std::size_t start = std::min(from, size);
+    std::size_t i = start;
+    // Each block is compared with the one a byte further, which must stay inside the text.
+    for (; size - i > sizeof(Block); i += sizeof(Block)) {
+        Block block;
+        Block next;
+        std::memcpy(&block, text.data() + i, sizeof block);
+        std::memcpy(&next, text.data() + i + 1, sizeof next);
+        const auto hits = ((block == '<') & (next != '/')) | (block == '&');
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) {
+            i += halves[0] != 0 ? BytesBeforeFirstNonZero(halves[0])
+                                : 8 + BytesBeforeFirstNonZero(halves[1]);
+            watch.Advance(i - start + 1);
+            return i;
+        }
+    }
+    while (i < size && text[i] != '&' && (text[i] != '<' || (i + 1 < size && text[i + 1] == '/'))) {
+        ++i;
+    }
+    watch.Advance(i - start + 1);
+    return i;
+}
+
 // Checks the attribute value that starts at `begin` and returns where its closing quote stands
 // (the end of the text when there is none). The parser takes all up to that quote for the value,
 // markup-like text included, so the value is read here as the text it is.
@@ -457,11 +487,11 @@ void CheckXmlCharacters(std::string_view utf8, LoadWatch &watch)
 bool CheckReferences(std::string_view utf8, LoadWatch &watch)
 {
     bool touchesText = false;
-    std::size_t position = FindFirstOf<'<', '&'>(utf8, 0, watch);
+    std::size_t position = FindReferenceOrMarkup(utf8, 0, watch);
     while (position < utf8.size()) {
         position = utf8[position] == '&' ? CheckReference(utf8, position, watch)
                                          : SkipMarkup(utf8, position, watch, touchesText);
-        position = FindFirstOf<'<', '&'>(utf8, position, watch);
+        position = FindReferenceOrMarkup(utf8, position, watch);
     }
     return touchesText;
 }

@@ -192,6 +192,8 @@ TEST(XmlDocumentTest, RefusesTextThatIsNotWellFormed)
             "<r>&undefined;</r>",
             "<r>a & b</r>",
             "<r a=\"&x;\"/>",
+            "<r><t>x</t>&x;</r>",
+            "<r><a>x</a><b>y</b><c>z</c><d>w</d><e>v</e>&x;</r>",
             "<r>&#0;</r>",
             "<r>&#xD800;</r>",
             "<r>\x01</r>",
