@@ -1,10 +1,12 @@
 // In-process costs of the request pipeline and the results page: building and signing an
-// item-search request, reading a 40-item answer and a 64-category answer, and building the page
-// of 40 items. The answers are the files in bench/peer/answers/, which the Python peer
-// (bench/peer/velmora_peer.py) reads too; --dump prints the request and the rows read instead
+// item-search request, reading a 40-item answer and a 64-category answer, loading answers as
+// large as a transfer may bring (8 MB) made of markup that the checks before the parse skip, and
+// building the page of 40 items. The answers are the files in bench/peer/answers/, which the Python
+// peer (bench/peer/velmora_peer.py) reads too; --dump prints the request and the rows read instead
 // of timing, for comparing the work of the two.
 
 #include "clients/CompilerWarnings.h"
+#include "clients/HttpClient.h"
 #include "clients/SignedRequest.h"
 #include "clients/TaobaoCats.h"
 #include "clients/TaobaokeItem.h"
@@ -19,6 +21,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -137,6 +140,37 @@ void ParseSixtyFourCategoryAnswer(benchmark::State &state)
 }
 
 BENCHMARK(ParseSixtyFourCategoryAnswer);
+
+// An answer of kMaxBodyBytes whose element holds nothing but copies of one piece of markup.
+std::string EightMegabyteAnswerOf(std::string_view piece)
+{
+    constexpr std::string_view kOpen = "<r><t>x</t>";
+    constexpr std::string_view kClose = "</r>";
+    constexpr std::size_t kSize = HttpClient::kDefaultMaxBodyBytes;
+    std::string answer(kOpen);
+    answer.reserve(kSize);
+    while (answer.size() + piece.size() + kClose.size() <= kSize) {
+        answer += piece;
+    }
+    answer += kClose;
+    return answer;
+}
+
+void LoadLargeAnswer(benchmark::State &state, std::string_view piece)
+{
+    const std::string answer = EightMegabyteAnswerOf(piece);
+    XmlDocument document;
+    for (auto _ : state) {
+        document.LoadFromText(answer);
+        benchmark::DoNotOptimize(document);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
+}
+
+BENCHMARK_CAPTURE(LoadLargeAnswer, EmptyComments, std::string_view("<!---->"))
+        ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadLargeAnswer, CdataSections, std::string_view("<![CDATA[]]>"))
+        ->Unit(benchmark::kMillisecond);
 
 // Rows as a search of the marketplace fills them: Chinese titles, affiliate click URLs of the
 // usual length, nicks, locations and badges.

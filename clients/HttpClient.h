@@ -64,6 +64,8 @@ public:
     // A stop request on this token abandons the running transfer within about a second.
     void SetStopToken(std::stop_token token) { m_stopToken = std::move(token); }
 
+    const std::stop_token &StopToken() const { return m_stopToken; }
+
     // Extra certificate authorities to trust for https (a PEM file); the system's stay trusted.
     void SetCaFile(std::string path) { m_caFile = std::move(path); }
 

@@ -243,6 +243,7 @@ public:
     // parses the rows. Any error ends in false.
     bool ReadAnswer(std::string_view body) noexcept
     {
+        m_document.SetStopToken(m_http.StopToken());
         m_outcome = ReadServiceAnswer(
                 m_document, body, Traits::CheckElement(m_xml), [this] { ParseResponse(); });
         return m_outcome.status == CallStatus::Ok;

@@ -1,5 +1,6 @@
 #include "clients/XmlDocument.h"
 
+#include "clients/LoadWatch.h"
 #include "clients/XmlInput.h"
 
 #include <pugixml.hpp>
@@ -41,10 +42,11 @@ bool IsBlank(const char *text)
 
 // Joins the texts that a dropped comment or instruction had split and drops whitespace-only text
 // among the element's children.
-void TidyChildren(pugi::xml_node element)
+void TidyChildren(pugi::xml_node element, LoadWatch &watch)
 {
     pugi::xml_node child = element.first_child();
     while (child) {
+        watch.Advance(1);
         pugi::xml_node next = child.next_sibling();
         if (!IsPcdata(child)) {
             child = next;
@@ -53,8 +55,10 @@ void TidyChildren(pugi::xml_node element)
         if (IsPcdata(next)) {
             std::string joined = child.value();
             for (; IsPcdata(next); next = child.next_sibling()) {
+                const std::size_t before = joined.size();
                 joined += next.value();
                 element.remove_child(next);
+                watch.Advance(joined.size() - before + 1);
             }
             child.set_value(joined.c_str());
         }
@@ -66,16 +70,17 @@ void TidyChildren(pugi::xml_node element)
 }
 
 // Tidies every element below the root, without recursion: documents may nest deeply.
-void TidyTree(pugi::xml_node root)
+void TidyTree(pugi::xml_node root, LoadWatch &watch)
 {
     pugi::xml_node node = root;
     while (node) {
-        TidyChildren(node);
+        TidyChildren(node, watch);
         pugi::xml_node next =
                 node.find_child([](pugi::xml_node c) { return c.type() == pugi::node_element; });
         while (!next && node != root) {
             for (next = node.next_sibling(); next && next.type() != pugi::node_element;
                  next = next.next_sibling()) {
+                watch.Advance(1);
             }
             if (!next) {
                 node = node.parent();
@@ -86,10 +91,11 @@ void TidyTree(pugi::xml_node root)
 }
 
 // The one element at the top of the parsed fragment; anything but blank text beside it fails.
-pugi::xml_node DocumentElementOf(const pugi::xml_document &document)
+pugi::xml_node DocumentElementOf(const pugi::xml_document &document, LoadWatch &watch)
 {
     pugi::xml_node root;
     for (pugi::xml_node child : document.children()) {
+        watch.Advance(1);
         if (child.type() == pugi::node_element && !root) {
             root = child;
         } else if (!(IsPcdata(child) && IsBlank(child.value()))) {
@@ -250,11 +256,19 @@ void XmlDocument::Clear()
 
 void XmlDocument::LoadFromText(std::string_view text)
 {
+    LoadWatch watch(m_stopToken);
+    LoadFromText(text, watch);
+}
+
+void XmlDocument::LoadFromText(std::string_view text, LoadWatch &watch)
+{
     Clear();
+    watch.Consult();
     std::string converted;
     const std::string_view utf8 = DocumentAsUtf8(text, converted);
-    CheckXmlCharacters(utf8);
-    const bool joinTexts = CheckReferences(utf8);
+    watch.Consult();
+    CheckXmlCharacters(utf8, watch);
+    const bool joinTexts = CheckReferences(utf8, watch);
     const pugi::xml_parse_result result =
             m_document->load_buffer(utf8.data(),
                                     utf8.size(),
@@ -265,9 +279,10 @@ void XmlDocument::LoadFromText(std::string_view text)
         throw XmlError("the text is not well-formed XML");
     }
     try {
-        const pugi::xml_node root = DocumentElementOf(*m_document);
+        watch.Consult();
+        const pugi::xml_node root = DocumentElementOf(*m_document, watch);
         if (joinTexts) {
-            TidyTree(root);
+            TidyTree(root, watch);
         }
     } catch (...) {
         Clear();

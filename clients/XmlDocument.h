@@ -5,8 +5,10 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pugi {
 struct xml_node_struct;
@@ -14,6 +16,8 @@ class xml_document;
 } // namespace pugi
 
 namespace velmora {
+
+class LoadWatch;
 
 // Raised for a text that is not well-formed XML and for the failing node operations below.
 class XmlError : public std::runtime_error
@@ -89,14 +93,24 @@ public:
 
     bool IsLoaded() const { return m_loaded; }
 
-    // Replaces the document with the given text; raises XmlError when it is not well-formed.
+    // A stop requested on this token ends a running LoadFromText with XmlError: loading a large
+    // text takes a while, and the steps before and after the parse ask for a stop as they go.
+    // The default token never stops.
+    void SetStopToken(std::stop_token token) { m_stopToken = std::move(token); }
+
+    // Replaces the document with the given text; raises XmlError when it is not well-formed or
+    // when a stop was requested on the document's stop token.
     void LoadFromText(std::string_view text);
+
+    // The same under the given watch instead of the document's stop token.
+    void LoadFromText(std::string_view text, LoadWatch &watch);
 
     // Raises XmlError when no document is loaded.
     XmlNode DocumentElement() const;
 
 private:
     std::unique_ptr<pugi::xml_document> m_document;
+    std::stop_token m_stopToken;
     bool m_loaded = false;
 };
 

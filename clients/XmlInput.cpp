@@ -1,10 +1,12 @@
 #include "clients/XmlInput.h"
 
+#include "clients/LoadWatch.h"
 #include "clients/XmlDocument.h"
 
 #include <iconv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -91,15 +93,21 @@ bool IsXmlChar(std::uint32_t c)
             || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// Eight bytes that are all printable ASCII, tested at once.
-bool AllPrintableAscii(const unsigned char *p)
+// Sixteen bytes, compared at once where the machine can: the checks look at every byte.
+constexpr std::ptrdiff_t kBlockBytes = 16;
+using Block = unsigned char __attribute__((vector_size(kBlockBytes)));
+
+// Whether the sixteen bytes at p are all ASCII characters that XML allows: printable ones, tab,
+// line feed and carriage return.
+bool AllPlainAscii(const unsigned char *p)
 {
-    std::uint64_t word;
-    std::memcpy(&word, p, sizeof word);
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    constexpr std::uint64_t kBlank = 0x2020202020202020ULL;
-    // A byte below 0x20 borrows in the subtraction and sets its high bit.
-    return ((word | (word - kBlank)) & kHigh) == 0;
+    Block block;
+    std::memcpy(&block, p, sizeof block);
+    const auto plain = (static_cast<Block>(block - 0x20) < 0x60) | (block == '\t') | (block == '\n')
+            | (block == '\r');
+    std::uint64_t halves[2];
+    std::memcpy(halves, &plain, sizeof halves);
+    return (halves[0] & halves[1]) == ~std::uint64_t{0};
 }
 
 // Decodes the UTF-8 sequence at p (before end) and returns its length, or 0 when it is invalid.
@@ -131,55 +139,91 @@ std::size_t DecodeUtf8(const unsigned char *p, const unsigned char *end, std::ui
     return c < minimum ? 0 : length;
 }
 
-// Where the comment, CDATA section, processing instruction or document type declaration
-// starting at `at` ends; one past `at` for other markup.
-std::size_t SkipMarkup(std::string_view text, std::size_t at)
+// Where the first `close` at or after `from` ends, or the end of the text when there is none:
+// the parser refuses such a text, so nothing after needs checking.
+std::size_t EndOf(std::string_view text, std::string_view close, std::size_t from, LoadWatch &watch)
 {
-    const auto endOf = [&](std::string_view close, std::size_t from) {
-        const std::size_t found = text.find(close, from);
-        return found == std::string_view::npos ? text.size() : found + close.size();
-    };
-    const std::string_view rest = text.substr(at);
-    if (rest.starts_with("<!--")) {
-        return endOf("-->", at + 4);
-    }
-    if (rest.starts_with("<![CDATA[")) {
-        return endOf("]]>", at + 9);
-    }
-    if (rest.starts_with("<?")) {
-        return endOf("?>", at + 2);
-    }
-    if (rest.starts_with("<!DOCTYPE")) {
-        // The internal subset may hold ">" inside brackets and quotes.
-        int depth = 0;
-        char quote = 0;
-        for (std::size_t i = at + 9; i < text.size(); ++i) {
-            const char c = text[i];
-            if (quote) {
-                quote = c == quote ? 0 : quote;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '[') {
-                ++depth;
-            } else if (c == ']') {
-                --depth;
-            } else if (c == '>' && depth <= 0) {
-                return i + 1;
+    const std::size_t found = text.find(close, from);
+    const std::size_t end = found == std::string_view::npos ? text.size() : found + close.size();
+    watch.Advance(end - from);
+    return end;
+}
+
+// Where the section at `at` ("<![") of a document type declaration ends: at its "]]>", sections
+// inside it counted.
+std::size_t SkipDeclarationSection(std::string_view text, std::size_t at, LoadWatch &watch)
+{
+    std::size_t depth = 0;
+    std::size_t i = at + 3;
+    while (i < text.size()) {
+        const std::string_view rest = text.substr(i);
+        watch.Advance(1);
+        if (rest.starts_with("<![")) {
+            ++depth;
+            i += 3;
+        } else if (rest.starts_with("]]>")) {
+            i += 3;
+            if (depth == 0) {
+                return i;
             }
+            --depth;
+        } else {
+            ++i;
         }
-        return text.size();
     }
-    return at + 1;
+    return text.size();
+}
+
+// Where the document type declaration at `at` ends, found as the parser finds it, since the
+// check must go on exactly where the parser's content starts: quoted literals, comments and
+// processing instructions are passed whole, whatever they hold; "<!" opens a declaration and ">"
+// closes one, the last closing the whole; "<![" starts a section that ends at its "]]>"; brackets
+// mean nothing else. For a well-formed declaration that is where XML ends it. Any other markup
+// inside, or no end, makes the parser refuse the text.
+std::size_t SkipDocumentType(std::string_view text, std::size_t at, LoadWatch &watch)
+{
+    std::size_t depth = 0;
+    std::size_t i = at + 2;
+    while (i < text.size()) {
+        const std::string_view rest = text.substr(i);
+        const char c = rest.front();
+        if (rest.starts_with("<!--")) {
+            i = EndOf(text, "-->", i + 4, watch);
+        } else if (rest.starts_with("<?")) {
+            i = EndOf(text, "?>", i + 2, watch);
+        } else if (rest.starts_with("<![")) {
+            i = SkipDeclarationSection(text, i, watch);
+        } else if (rest.starts_with("<!") && !rest.starts_with("<!-")) {
+            ++depth;
+            i += 2;
+        } else if (c == '<') {
+            return text.size();
+        } else if (c == '"' || c == '\'') {
+            i = EndOf(text, rest.substr(0, 1), i + 1, watch);
+        } else if (c == '>' && depth == 0) {
+            return i + 1;
+        } else {
+            depth -= c == '>' ? 1 : 0;
+            ++i;
+            watch.Advance(1);
+        }
+    }
+    return text.size();
 }
 
 // Checks the reference at `at` (an "&") and returns where it ends.
-std::size_t CheckReference(std::string_view text, std::size_t at)
+std::size_t CheckReference(std::string_view text, std::size_t at, LoadWatch &watch)
 {
-    const std::size_t semicolon = text.find(';', at + 1);
-    if (semicolon == std::string_view::npos || semicolon - at > 12) {
+    // No reference that could pass is longer; looking further would only find a later one's.
+    constexpr std::size_t kLongestName = 11;
+    const std::string_view window = text.substr(at + 1, kLongestName + 1);
+    const std::size_t length = window.find(';');
+    watch.Advance(window.size() + 1);
+    if (length == std::string_view::npos) {
         throw XmlError("an \"&\" that starts no reference");
     }
-    const std::string_view name = text.substr(at + 1, semicolon - at - 1);
+    const std::string_view name = window.substr(0, length);
+    const std::size_t semicolon = at + 1 + length;
     if (name == "amp" || name == "lt" || name == "gt" || name == "quot" || name == "apos") {
         return semicolon + 1;
     }
@@ -209,29 +253,6 @@ std::size_t CheckReference(std::string_view text, std::size_t at)
     return semicolon + 1;
 }
 
-std::size_t FindFrom(std::string_view text, char what, std::size_t from)
-{
-    if (from >= text.size()) {
-        return text.size();
-    }
-    const void *found = std::memchr(text.data() + from, what, text.size() - from);
-    return found ? static_cast<std::size_t>(static_cast<const char *>(found) - text.data())
-                 : text.size();
-}
-
-// The next "<" followed by `second` ("!" or "?"): looking for the rarer second character
-// first is much faster than stopping at every "<".
-std::size_t FindMarkup(std::string_view text, char second, std::size_t from)
-{
-    for (std::size_t at = FindFrom(text, second, from + 1); at < text.size();
-         at = FindFrom(text, second, at + 1)) {
-        if (text[at - 1] == '<') {
-            return at - 1;
-        }
-    }
-    return text.size();
-}
-
 bool IsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -239,7 +260,7 @@ bool IsSpace(char c)
 
 // Whether the markup from `begin` to `end` has text (not whitespace, not other markup) right
 // before or right after it.
-bool TouchesText(std::string_view text, std::size_t begin, std::size_t end)
+bool TouchesText(std::string_view text, std::size_t begin, std::size_t end, LoadWatch &watch)
 {
     std::size_t before = begin;
     while (before > 0 && IsSpace(text[before - 1])) {
@@ -249,7 +270,159 @@ bool TouchesText(std::string_view text, std::size_t begin, std::size_t end)
     while (after < text.size() && IsSpace(text[after])) {
         ++after;
     }
+    watch.Advance(begin - before + after - end + 1);
     return (before > 0 && text[before - 1] != '>') || (after < text.size() && text[after] != '<');
+}
+
+// How many bytes of the word, read from memory, come before its first non-zero byte.
+int BytesBeforeFirstNonZero(std::uint64_t word)
+{
+    return (std::endian::native == std::endian::little ? std::countr_zero(word)
+                                                       : std::countl_zero(word))
+            / 8;
+}
+
+// The first byte at or after `from` that is one of kWanted, or the end of the text. The check
+// stops at every "<", which is frequent, so the bytes are compared sixteen at once: a call of
+// memchr for each would cost more than its search.
+template <char... kWanted>
+std::size_t FindFirstOf(std::string_view text, std::size_t from, LoadWatch &watch)
+{
+    const std::size_t size = text.size();
+    const std::size_t start = std::min(from, size);
+    std::size_t i = start;
+    for (; size - i >= sizeof(Block); i += sizeof(Block)) {
+        Block block;
+        std::memcpy(&block, text.data() + i, sizeof block);
+        const auto hits = ((block == static_cast<unsigned char>(kWanted)) | ...);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) {
+            i += halves[0] != 0 ? BytesBeforeFirstNonZero(halves[0])
+                                : 8 + BytesBeforeFirstNonZero(halves[1]);
+            watch.Advance(i - start + 1);
+            return i;
+        }
+    }
+    while (i < size && ((text[i] != kWanted) && ...)) {
+        ++i;
+    }
+    watch.Advance(i - start + 1);
+    return i;
+}
+
+// The next "&", or "<" that starts no end tag, at or after `from`; the end of the text when there
+// is none. End tags hold nothing to check, and not stopping at them halves the stops.
+std::size_t FindReferenceOrMarkup(std::string_view text, std::size_t from, LoadWatch &watch)
+{
+    const std::size_t size = text.size();
+    const std::size_t start = std::min(from, size);
+    std::size_t i = start;
+    // Each block is compared with the one a byte further, which must stay inside the text.
+    for (; size - i > sizeof(Block); i += sizeof(Block)) {
+        Block block;
+        Block next;
+        std::memcpy(&block, text.data() + i, sizeof block);
+        std::memcpy(&next, text.data() + i + 1, sizeof next);
+        const auto hits = ((block == '<') & (next != '/')) | (block == '&');
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hits, sizeof halves);
+        if ((halves[0] | halves[1]) != 0) {
+            i += halves[0] != 0 ? BytesBeforeFirstNonZero(halves[0])
+                                : 8 + BytesBeforeFirstNonZero(halves[1]);
+            watch.Advance(i - start + 1);
+            return i;
+        }
+    }
+    while (i < size && text[i] != '&' && (text[i] != '<' || (i + 1 < size && text[i + 1] == '/'))) {
+        ++i;
+    }
+    watch.Advance(i - start + 1);
+    return i;
+}
+
+// Checks the attribute value that starts at `begin` and returns where its closing quote stands
+// (the end of the text when there is none). The parser takes all up to that quote for the value,
+// markup-like text included, so the value is read here as the text it is.
+template <char kQuote>
+std::size_t CheckAttributeValue(std::string_view text, std::size_t begin, LoadWatch &watch)
+{
+    for (std::size_t i = FindFirstOf<kQuote, '<', '&'>(text, begin, watch); i < text.size();
+         i = FindFirstOf<kQuote, '<', '&'>(text, CheckReference(text, i, watch), watch)) {
+        if (text[i] == kQuote) {
+            return i;
+        }
+        if (text[i] == '<') {
+            throw XmlError("a \"<\" inside an attribute value");
+        }
+    }
+    return text.size();
+}
+
+// Where the start tag at `at` ends, its attribute values checked.
+std::size_t SkipStartTag(std::string_view text, std::size_t at, LoadWatch &watch)
+{
+    for (std::size_t i = FindFirstOf<'>', '"', '\''>(text, at + 1, watch); i < text.size();
+         i = FindFirstOf<'>', '"', '\''>(text, i + 1, watch)) {
+        if (text[i] == '>') {
+            return i + 1;
+        }
+        i = text[i] == '"' ? CheckAttributeValue<'"'>(text, i + 1, watch)
+                           : CheckAttributeValue<'\''>(text, i + 1, watch);
+    }
+    return text.size();
+}
+
+// Where the markup at `at` (a "<") ends: comments, CDATA sections, processing instructions and
+// the document type declaration are passed over whole, start tags read. An end tag holds nothing
+// to check, and any other "<!" makes the parser refuse the text: the check goes on after the "<".
+std::size_t SkipMarkup(std::string_view text, std::size_t at, LoadWatch &watch, bool &touchesText)
+{
+    const std::string_view rest = text.substr(at);
+    const char second = rest.size() > 1 ? rest[1] : '\0';
+    std::size_t end = at + 1;
+    if (second == '/') {
+        return at + 1;
+    } else if (second == '?') {
+        end = EndOf(text, "?>", at + 2, watch);
+    } else if (second != '!') {
+        return SkipStartTag(text, at, watch);
+    } else if (rest.starts_with("<!--")) {
+        end = EndOf(text, "-->", at + 4, watch);
+    } else if (rest.starts_with("<![CDATA[")) {
+        return EndOf(text, "]]>", at + 9, watch);
+    } else if (rest.starts_with("<!DOCTYPE")) {
+        end = SkipDocumentType(text, at, watch);
+    } else {
+        return at + 1;
+    }
+    touchesText = touchesText || TouchesText(text, at, end, watch);
+    return end;
+}
+
+// The length of the UTF-8 character at p (before end); raises when it is not valid UTF-8 or not
+// a character XML allows. Printable ASCII and the three-byte characters of CJK text, most of
+// what fails the block test, are told at once.
+std::size_t CheckedCharacterLength(const unsigned char *p, const unsigned char *end)
+{
+    if (*p >= 0x20 && *p < 0x80) {
+        return 1;
+    }
+    if ((*p & 0xF0) == 0xE0 && end - p >= 3 && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+        const std::uint32_t c = (*p & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+        if ((c >= 0x800 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)) {
+            return 3;
+        }
+    }
+    std::uint32_t c = 0;
+    const std::size_t length = DecodeUtf8(p, end, c);
+    if (length == 0) {
+        throw XmlError("the text is not valid UTF-8");
+    }
+    if (!IsXmlChar(c)) {
+        throw XmlError("the text holds a character that XML does not allow");
+    }
+    return length;
 }
 
 } // namespace
@@ -285,54 +458,40 @@ std::string_view DocumentAsUtf8(std::string_view bytes, std::string &storage)
     return storage;
 }
 
-void CheckXmlCharacters(std::string_view utf8)
+void CheckXmlCharacters(std::string_view utf8, LoadWatch &watch)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
     const unsigned char *const end = p + utf8.size();
     while (p < end) {
-        if (end - p >= 8 && AllPrintableAscii(p)) {
-            p += 8;
-            continue;
+        const unsigned char *const stretchBegin = p;
+        const unsigned char *const stretchEnd =
+                static_cast<std::size_t>(end - p) > LoadWatch::kConsultEvery
+                ? p + LoadWatch::kConsultEvery
+                : end;
+        while (p < stretchEnd) {
+            if (end - p >= kBlockBytes && AllPlainAscii(p)) {
+                p += kBlockBytes;
+                continue;
+            }
+            // The rest of the block one character at a time: other characters come in runs,
+            // where testing each next block would fail again.
+            const unsigned char *const blockEnd = end - p > kBlockBytes ? p + kBlockBytes : end;
+            while (p < blockEnd) {
+                p += CheckedCharacterLength(p, end);
+            }
         }
-        std::uint32_t c = 0;
-        const std::size_t length = DecodeUtf8(p, end, c);
-        if (length == 0) {
-            throw XmlError("the text is not valid UTF-8");
-        }
-        if (!IsXmlChar(c)) {
-            throw XmlError("the text holds a character that XML does not allow");
-        }
-        p += length;
+        watch.Advance(static_cast<std::size_t>(p - stretchBegin));
     }
 }
 
-bool CheckReferences(std::string_view utf8)
+bool CheckReferences(std::string_view utf8, LoadWatch &watch)
 {
-    // Markup that may hold a free "&" starts with "<!" or "<?"; both are rare in an answer, so
-    // they are looked for ahead of the references instead of at every "<".
     bool touchesText = false;
-    std::size_t position = 0;
-    std::size_t nextBang = FindMarkup(utf8, '!', 0);
-    std::size_t nextQuestion = FindMarkup(utf8, '?', 0);
+    std::size_t position = FindReferenceOrMarkup(utf8, 0, watch);
     while (position < utf8.size()) {
-        const std::size_t ampersand = FindFrom(utf8, '&', position);
-        const std::size_t markup = std::min(nextBang, nextQuestion);
-        if (markup < ampersand) {
-            position = SkipMarkup(utf8, markup);
-            const bool cdata = utf8.substr(markup).starts_with("<![CDATA[");
-            touchesText = touchesText || (!cdata && TouchesText(utf8, markup, position));
-            if (nextBang < position) {
-                nextBang = FindMarkup(utf8, '!', position);
-            }
-            if (nextQuestion < position) {
-                nextQuestion = FindMarkup(utf8, '?', position);
-            }
-            continue;
-        }
-        if (ampersand == utf8.size()) {
-            break;
-        }
-        position = CheckReference(utf8, ampersand);
+        position = utf8[position] == '&' ? CheckReference(utf8, position, watch)
+                                         : SkipMarkup(utf8, position, watch, touchesText);
+        position = FindReferenceOrMarkup(utf8, position, watch);
     }
     return touchesText;
 }

@@ -31,6 +31,7 @@ int TXMLData::LoadKeys(const std::string &url, std::string &appKey, std::string 
 int TXMLData::ReadKeys(std::string_view document, std::string &appKey, std::string &appSecret)
 {
     m_outcome = {};
+    m_document.SetStopToken(m_http.StopToken());
     try {
         m_document.LoadFromText(document);
     } catch (const std::exception &error) {

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 namespace velmora {
@@ -196,6 +197,22 @@ TEST(QueryChecksTest, TransportFailuresEndInZero)
         EXPECT_EQ(client.LastOutcome().transfer.status, c.transfer)
                 << c.label << ": " << client.LastOutcome().transfer.message;
     }
+}
+
+// The program's stop reaches the clients through their HTTP client; it must end the load of an
+// answer already fetched as well, since a large one takes a while.
+TEST(QueryChecksTest, AStopRequestedOnTheHttpClientEndsTheReadingOfTheAnswer)
+{
+    TTaobaokeListurl client;
+    client.FillDefaults();
+    std::stop_source stop;
+    client.Http().SetStopToken(stop.get_token());
+    ASSERT_TRUE(client.ReadAnswer(kWholeAnswer)) << client.LastOutcome().detail;
+
+    stop.request_stop();
+    EXPECT_FALSE(client.ReadAnswer(kWholeAnswer));
+    EXPECT_EQ(client.LastOutcome().status, CallStatus::NotXml);
+    EXPECT_EQ(client.LastOutcome().detail, "the load was stopped");
 }
 
 // Asks the client with the values it needs against the server, with a read time-out of 150 ms,

@@ -1,11 +1,17 @@
 // The document operations the clients and the configuration reader rely on.
 
+#include "clients/HttpClient.h"
+#include "clients/LoadWatch.h"
 #include "clients/XmlDocument.h"
 #include "tests/support/Reencode.h"
 
 #include <gtest/gtest.h>
 
+#include <latch>
+#include <stop_token>
 #include <string>
+#include <string_view>
+#include <thread>
 
 namespace velmora {
 
@@ -15,6 +21,30 @@ XmlNode Load(XmlDocument &document, const std::string &text)
 {
     document.LoadFromText(text);
     return document.DocumentElement();
+}
+
+// An answer of `size` bytes or a few less: <r><t>x</t> and copies of `piece`, then </r>.
+std::string AnswerOf(std::string_view piece, std::size_t size)
+{
+    std::string answer = "<r><t>x</t>";
+    answer.reserve(size);
+    while (answer.size() + piece.size() + 4 <= size) {
+        answer += piece;
+    }
+    return answer + "</r>";
+}
+
+const std::size_t kLargestAnswer = HttpClient::kDefaultMaxBodyBytes;
+
+// What the load raised, or "loaded".
+std::string FailureOf(XmlDocument &document, const std::string &text)
+{
+    try {
+        document.LoadFromText(text);
+    } catch (const XmlError &error) {
+        return error.what();
+    }
+    return "loaded";
 }
 
 TEST(XmlDocumentTest, ChildByNameOfAMissingElementReadsEmptyAndFindReturnsNothing)
@@ -162,12 +192,20 @@ TEST(XmlDocumentTest, RefusesTextThatIsNotWellFormed)
             "<r>&undefined;</r>",
             "<r>a & b</r>",
             "<r a=\"&x;\"/>",
+            "<r><t>x</t>&x;</r>",
+            "<r><a>x</a><b>y</b><c>z</c><d>w</d><e>v</e>&x;</r>",
             "<r>&#0;</r>",
             "<r>&#xD800;</r>",
             "<r>\x01</r>",
             "<r>\xC3(</r>",
             "<r>\xE8\xBF</r>",
             "<r>\xC0\xAF</r>",
+            "<r>\xE0\x80\xAF</r>",
+            "<r>\xED\xA0\x80</r>",
+            "<r>\xEF\xBF\xBE</r>",
+            "<r>a long run of text, then \x01</r>",
+            "<r>连衣裙连衣裙\xED\xBF\xBF连衣裙</r>",
+            "<r>连衣裙连衣裙连衣裙\xE8\xBF</r>",
             "<?xml version=\"1.0\" encoding=\"no-such-encoding\"?><r/>",
             "<?xml version=\"1.0\" encoding=\"GB2312\"?><r>\xFF\xFF</r>",
     };
@@ -190,6 +228,118 @@ TEST(XmlDocumentTest, ReferencesOutsideTextAreNotChecked)
     EXPECT_EQ(root.ChildByName("t").Text(), "&<>\"'中文");
 }
 
+// What a load gives: the text of <t>, or the failure.
+std::string OutcomeOf(const std::string &text)
+{
+    XmlDocument document;
+    try {
+        document.LoadFromText(text);
+        return "<t> reads \"" + document.DocumentElement().ChildByName("t").Text() + "\"";
+    } catch (const XmlError &error) {
+        return error.what();
+    }
+}
+
+// The check of references goes on after a document type declaration exactly where the parser
+// does, so the content after it reads as it would without the declaration: refused for what the
+// check refuses, the same text otherwise. Whatever the declaration's comments, instructions and
+// literals hold must not make the check skip any content.
+TEST(XmlDocumentTest, ADocumentTypeDeclarationChangesNothingOfTheContentsCheck)
+{
+    struct Case
+    {
+        const char *label;
+        std::string declaration;
+        std::string content;
+        std::string expected;
+    };
+
+    const std::string undefined = "an undefined entity reference";
+    const std::string bogus = "<r><t>a&bogus;b&#0;c</t></r>";
+    const Case cases[] = {
+            {"a quote in a comment", "<!DOCTYPE r [<!-- ' -->]>", bogus, undefined},
+            {"a double quote in a comment", "<!DOCTYPE r [<!-- \" -->]>", bogus, undefined},
+            {"a quote in an instruction", "<!DOCTYPE r [<?pi ' ?>]>", bogus, undefined},
+            {"a bracket in a comment", "<!DOCTYPE r [<!-- [ -->]>", bogus, undefined},
+            {"a quote in an ignored section", "<!DOCTYPE r [<![IGNORE[ ' ]]>]>", bogus, undefined},
+            {"a \">\" that ends the declaration inside the brackets",
+             "<!DOCTYPE r [ >",
+             " <r><t>&bogus;]</t></r>",
+             undefined},
+            {"an entity declared in the subset",
+             "<!DOCTYPE r [<!ENTITY e \"x\">]>",
+             "<r><t>&e;</t></r>",
+             undefined},
+            {"a quote inside a literal of the other kind",
+             "<!DOCTYPE r [<!ENTITY e \"it's\">]>",
+             bogus,
+             undefined},
+            {"a character reference to NUL",
+             "<!DOCTYPE r>",
+             "<r><t>a&#0;</t></r>",
+             "a character reference to a character XML does not allow"},
+            {"a well-formed internal subset",
+             "<!DOCTYPE r [<!ELEMENT r (t)><!ELEMENT t (#PCDATA)>"
+             "<!ATTLIST t a CDATA \"x>y]\"><!ENTITY e ']>'><!ENTITY % p \"'\">"
+             "<!-- it's a ]> comment --><?pi it's ]> ?>]>",
+             "<r><t>a&amp;b</t></r>",
+             "<t> reads \"a&b\""},
+            {"an external identifier",
+             "<!DOCTYPE r PUBLIC \"-//V//x'y//EN\" 'r.dtd'>",
+             "<r><t>&lt;ok&gt;</t></r>",
+             "<t> reads \"<ok>\""},
+            {"blanks around the brackets",
+             "<!DOCTYPE r [ ] >",
+             "<r><t>ok</t></r>",
+             "<t> reads \"ok\""},
+            {"after a declaration, with a text split by a comment",
+             "<?xml version=\"1.0\"?>\n<!DOCTYPE r [\n<!ENTITY e \"'\">\n]>\n",
+             "<r><t>a<!-- ' -->b</t></r>",
+             "<t> reads \"ab\""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(OutcomeOf(c.declaration + c.content), c.expected) << c.label;
+        EXPECT_EQ(OutcomeOf(c.content), c.expected) << c.label << ", without the declaration";
+    }
+}
+
+// The parser takes everything between an attribute's quotes for its value, whatever markup it
+// looks like, so the check must not skip what follows such a value as a comment, an instruction
+// or a CDATA section. XML forbids "<" in a value anyway; quotes in text delimit nothing.
+TEST(XmlDocumentTest, AttributeValuesAreReadAsTheParserReadsThem)
+{
+    struct Case
+    {
+        const char *label;
+        std::string text;
+        std::string expected;
+    };
+
+    const std::string inValue = "a \"<\" inside an attribute value";
+    const Case cases[] = {
+            {"a comment's start", "<r a=\"<!--\"><t>&bogus;</t><u b=\"-->\"/></r>", inValue},
+            {"an instruction's start", "<r a='<?'><t>&bogus;</t><u b='?>'/></r>", inValue},
+            {"a CDATA section's start",
+             "<r a=\"<![CDATA[\"><t>&bogus;</t><u b=\"]]>\"/></r>",
+             inValue},
+            {"a lone \"<\"", "<r><t a=\"1 < 2\">x</t></r>", inValue},
+            {"an undefined entity",
+             "<r><t a=\"&bogus;\">x</t></r>",
+             "an undefined entity reference"},
+            {"a reference to NUL",
+             "<r><t a='&#0;'>x</t></r>",
+             "a character reference to a character XML does not allow"},
+            {"quotes and \">\" inside values",
+             "<r a=\"x > y\" b='\"&amp;\"' c=\"it's\"><t  d = 'e' >a&lt;b</t ></r>",
+             "<t> reads \"a<b\""},
+            {"quotes in text", "<r><t>it's \"x\" &amp; y</t></r>", "<t> reads \"it's \"x\" & y\""},
+            {"a value before a comment", "<r><t a=\"'\">a<!-- \" -->b</t></r>", "<t> reads \"ab\""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(OutcomeOf(c.text), c.expected) << c.label;
+    }
+}
+
 TEST(XmlDocumentTest, ExpandsNoExternalEntity)
 {
     XmlDocument document;
@@ -210,6 +360,116 @@ TEST(XmlDocumentTest, ExpandsNoExternalEntity)
         EXPECT_EQ(root.ChildByName("c").Text(), "ok");
     } catch (const XmlError &) {
         SUCCEED() << "refusing the whole document is also safe";
+    }
+}
+
+// `count` copies of the piece.
+std::string Repeated(std::string_view piece, std::size_t count)
+{
+    std::string text;
+    text.reserve(piece.size() * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        text += piece;
+    }
+    return text;
+}
+
+// Answers as large as a transfer may bring, made of what the checks pass over or look into. The
+// work of the load must grow with the answer's length: a check that searched the rest of the text
+// again after each piece would do hundreds of thousands of times more work on these (and take
+// minutes), and the limit ends it at the first piece of work past it.
+TEST(XmlDocumentTest, TheWorkOfALoadGrowsInProportionToTheAnswer)
+{
+    constexpr std::size_t kWorkPerByte = 8;
+
+    struct Case
+    {
+        const char *label;
+        std::string answer;
+        std::string expectedText; // of <t>
+    };
+
+    const Case cases[] = {
+            {"400,000 empty comments", AnswerOf("<!---->", 400'000 * 7), "x"},
+            {"an 8 MB answer of empty comments", AnswerOf("<!---->", kLargestAnswer), "x"},
+            {"processing instructions", AnswerOf("<?p?>", kLargestAnswer), "x"},
+            {"CDATA sections", AnswerOf("<![CDATA[]]>", kLargestAnswer), "x"},
+            {"a mix, with references in attributes",
+             AnswerOf("<!--c--><?p x?><![CDATA[d]]><e a=\"&amp;&#x4E2D;\"/>", kLargestAnswer),
+             "x"},
+            {"a long text of references",
+             "<r><t>" + Repeated("&amp;", 1'600'000) + "</t></r>",
+             std::string(1'600'000, '&')},
+            {"a long text split by comments",
+             "<r><t>" + Repeated("ab<!---->", 900'000) + "</t></r>",
+             Repeated("ab", 900'000)},
+    };
+    for (const Case &c : cases) {
+        XmlDocument document;
+        LoadWatch watch({}, kWorkPerByte * c.answer.size());
+        ASSERT_NO_THROW(document.LoadFromText(c.answer, watch)) << c.label;
+        EXPECT_GE(watch.Done(), c.answer.size()) << c.label << ": every byte is looked at";
+        EXPECT_TRUE(document.DocumentElement().ChildByName("t").Text() == c.expectedText)
+                << c.label;
+    }
+}
+
+TEST(XmlDocumentTest, AStopRequestedBeforeTheLoadEndsItWithAnError)
+{
+    std::stop_source stop;
+    stop.request_stop();
+    for (const std::string &text : {std::string("<r><t>x</t></r>"),
+                                    AnswerOf("<!---->", kLargestAnswer),
+                                    AnswerOf("<t>&amp;</t>", kLargestAnswer)}) {
+        const std::string label = text.substr(0, 30);
+        XmlDocument document;
+        Load(document, "<earlier/>");
+        document.SetStopToken(stop.get_token());
+        EXPECT_EQ(FailureOf(document, text), "the load was stopped") << label;
+        EXPECT_FALSE(document.IsLoaded()) << label << ": the earlier document is gone too";
+        document.SetStopToken({});
+        EXPECT_EQ(FailureOf(document, text), "loaded") << label;
+    }
+}
+
+// The stop comes while the first load runs, or between two loads; either way the load running
+// when it comes, or the next one, must end with the stop's error. A load that starts after the
+// stop and succeeds is the fault, and ends the loop.
+TEST(XmlDocumentTest, AStopRequestedFromAnotherThreadEndsTheLoadThatRuns)
+{
+    const std::string answer = AnswerOf("<!---->", kLargestAnswer);
+    std::stop_source stop;
+    XmlDocument document;
+    document.SetStopToken(stop.get_token());
+    std::latch loading(1);
+    std::jthread stopper([&] {
+        loading.wait();
+        stop.request_stop();
+    });
+    loading.count_down();
+    std::string failure;
+    for (bool stopBeforeStart = false; !stopBeforeStart;) {
+        stopBeforeStart = stop.stop_requested();
+        failure = FailureOf(document, answer);
+        if (failure != "loaded") {
+            break;
+        }
+    }
+    EXPECT_EQ(failure, "the load was stopped");
+    EXPECT_FALSE(document.IsLoaded());
+}
+
+// The watch is asked as the load goes, not only when it starts: a limit on the work ends a load
+// half-way.
+TEST(XmlDocumentTest, TheWatchIsConsultedAsTheLoadGoes)
+{
+    for (const std::string_view piece : {"<!---->", "<t>&amp;</t>", "<t>a<!---->b</t>"}) {
+        const std::string answer = AnswerOf(piece, kLargestAnswer);
+        XmlDocument document;
+        LoadWatch watch({}, answer.size() / 2);
+        EXPECT_THROW(document.LoadFromText(answer, watch), XmlError) << piece;
+        EXPECT_FALSE(document.IsLoaded()) << piece;
+        EXPECT_LT(watch.Done(), answer.size() / 2 + 2 * LoadWatch::kConsultEvery) << piece;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -289,6 +290,25 @@ TEST_F(XMLDataTest, FailedLoadsReportZero)
         EXPECT_EQ(key, c.expectedKey) << c.label;
         EXPECT_EQ(secret, "old secret") << c.label;
     }
+}
+
+TEST(XMLDataWithoutDocumentTest, AStopRequestedOnTheHttpClientEndsTheReadingOfTheDocument)
+{
+    const std::string document = "<c><api><app_key>k</app_key><app_sec>s</app_sec></api></c>";
+    TXMLData reader;
+    std::stop_source stop;
+    reader.Http().SetStopToken(stop.get_token());
+    std::string key = "old key";
+    std::string secret = "old secret";
+    ASSERT_EQ(reader.ReadKeys(document, key, secret), 1);
+    EXPECT_EQ(key, "k");
+
+    key = "old key";
+    stop.request_stop();
+    EXPECT_EQ(reader.ReadKeys(document, key, secret), 0);
+    EXPECT_EQ(key, "old key");
+    EXPECT_EQ(reader.LastOutcome().status, ConfigStatus::NotXml);
+    EXPECT_EQ(reader.LastOutcome().detail, "the load was stopped");
 }
 
 TEST(XMLDataWithoutDocumentTest, SectionLoadsTouchNothing)
