@@ -14,7 +14,7 @@ namespace velmora {
 class LoadWatch
 {
 public:
-    static constexpr std::size_t kConsultEvery = 32 * 1024;
+    static constexpr std::size_t kConsultEvery = std::size_t{32} * 1024;
     static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
     LoadWatch() = default;

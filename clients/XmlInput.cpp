@@ -57,11 +57,11 @@ std::string_view DeclaredEncoding(std::string_view text)
 
 void ConvertToUtf8(std::string_view bytes, const std::string &encoding, std::string &out)
 {
-    std::unique_ptr<void, ConverterDeleter> converter(iconv_open("UTF-8", encoding.c_str()));
-    if (converter.get() == reinterpret_cast<void *>(-1)) {
-        converter.release();
+    iconv_t opened = iconv_open("UTF-8", encoding.c_str());
+    if (opened == reinterpret_cast<iconv_t>(-1)) {
         throw XmlError("unsupported encoding " + encoding);
     }
+    const std::unique_ptr<void, ConverterDeleter> converter(opened);
     auto *cd = static_cast<iconv_t>(converter.get());
     out.resize(bytes.size() * 2 + 16);
     char *in = const_cast<char *>(bytes.data());
@@ -381,9 +381,12 @@ std::size_t SkipMarkup(std::string_view text, std::size_t at, LoadWatch &watch, 
     const std::string_view rest = text.substr(at);
     const char second = rest.size() > 1 ? rest[1] : '\0';
     std::size_t end = at + 1;
-    if (second == '/') {
+    const bool otherDeclaration = second == '!' && !rest.starts_with("<!--")
+            && !rest.starts_with("<![CDATA[") && !rest.starts_with("<!DOCTYPE");
+    if (second == '/' || otherDeclaration) {
         return at + 1;
-    } else if (second == '?') {
+    }
+    if (second == '?') {
         end = EndOf(text, "?>", at + 2, watch);
     } else if (second != '!') {
         return SkipStartTag(text, at, watch);
@@ -393,8 +396,6 @@ std::size_t SkipMarkup(std::string_view text, std::size_t at, LoadWatch &watch, 
         return EndOf(text, "]]>", at + 9, watch);
     } else if (rest.starts_with("<!DOCTYPE")) {
         end = SkipDocumentType(text, at, watch);
-    } else {
-        return at + 1;
     }
     touchesText = touchesText || TouchesText(text, at, end, watch);
     return end;

@@ -43,7 +43,9 @@ struct RenamedCase
     const char *label;
     std::string section; // the section element, with @GATEWAY@ for the gateway URL
     std::string answer;
-    std::string fieldsParameter; // as sent, or empty for a client without one
+    // The fields asked for, renamed as the section says, or empty for a client without a fields
+    // list. A field the section leaves unnamed would follow under its built-in name.
+    std::string fieldsParameter;
     std::function<Values(TXMLData &)> query;
     Values expected;
 };
@@ -198,8 +200,11 @@ TEST(RenamedAnswerTest, EveryClientReadsOnlyTheNamesItWasGiven)
         ASSERT_EQ(gateway.Targets().size(), 1u) << c.label;
         const std::string target = gateway.Targets()[0];
         if (!c.fieldsParameter.empty()) {
-            EXPECT_NE(target.find("&fields=" + c.fieldsParameter + "&"), std::string::npos)
-                    << c.label << ": " << target;
+            const std::string asked = "&fields=" + c.fieldsParameter;
+            const auto at = target.find(asked);
+            ASSERT_NE(at, std::string::npos) << c.label << ": " << target;
+            const char next = target[at + asked.size()];
+            EXPECT_TRUE(next == '&' || next == ',') << c.label << ": " << target;
         }
     }
 }
