@@ -5,9 +5,14 @@
 #include "sandbox/QueryString.h"
 #include "sandbox/SiteContent.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +25,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace velmora {
@@ -53,6 +59,43 @@ std::string ReadFile(const std::string &path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// The library's default adds SO_REUSEPORT, with which a second server binds a port that one already
+// listens on and the kernel shares the connections between the two. SO_REUSEADDR alone lets a
+// restart take the port over from connections still closing, and nothing more.
+void ExclusivePortOptions(int socket)
+{
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+}
+
+// Why the port cannot be bound, from a bind of our own made as the server's was; the library
+// keeps the reason to itself.
+std::string BindFailure(const std::string &host, int port)
+{
+    const std::string address = host + ":" + std::to_string(port);
+    in_addr ip{};
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    if (probe < 0 || inet_pton(AF_INET, host.c_str(), &ip) != 1) {
+        if (probe >= 0) {
+            close(probe);
+        }
+        return "cannot listen on " + address;
+    }
+    ExclusivePortOptions(probe);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<std::uint16_t>(port));
+    where.sin_addr = ip;
+    const bool bound = bind(probe, reinterpret_cast<const sockaddr *>(&where), sizeof(where)) == 0;
+    const int error = bound ? 0 : errno;
+    close(probe);
+    if (error == EADDRINUSE) {
+        return "port " + std::to_string(port) + " is taken: another program listens there";
+    }
+    return "cannot listen on " + address
+            + (error != 0 ? ": " + std::generic_category().message(error) : std::string{});
 }
 
 std::map<std::string, std::string> FirstValues(const QueryParams &params)
@@ -141,6 +184,7 @@ SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
     server.set_tcp_nodelay(true);
     server.set_keep_alive_timeout(1);
     server.set_keep_alive_max_count(100);
+    server.set_socket_options(ExclusivePortOptions);
     server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
         Handle(request, response);
     });
@@ -148,8 +192,7 @@ SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
             ? server.bind_to_any_port(options.host)
             : (server.bind_to_port(options.host, options.port) ? options.port : -1);
     if (port <= 0) {
-        throw std::runtime_error("cannot listen on " + options.host + ":"
-                                 + std::to_string(options.port));
+        throw std::runtime_error(BindFailure(options.host, options.port));
     }
     siteRoot = "http://" + options.host + ":" + std::to_string(port) + "/";
     site.emplace(catalogue,

@@ -1,4 +1,5 @@
 #include "clients/HttpClient.h"
+#include "sandbox/SandboxServer.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,44 @@ TEST(ExecutableTest, PrintsItsPortServesAndStopsCleanlyOnSigterm)
     const int status = guard.SignalAndReap(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal instead of stopping";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A second sandbox on a port that one serves must not start: the kernel would share the
+// connections between the two, and a client would meet either at random.
+TEST(ExecutableTest, RefusesAPortThatAnotherServerListensOn)
+{
+    SandboxOptions options;
+    options.logRequests = false;
+    const SandboxServer first(options);
+    const std::string port = std::to_string(first.Port());
+
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[0]);
+        close(errors[1]);
+        freopen("/dev/null", "w", stdout);
+        execl(VELMORA_SANDBOX_EXECUTABLE,
+              "velmora-sandbox",
+              "--port",
+              port.c_str(),
+              "--quiet",
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ChildGuard guard(child);
+    close(errors[1]);
+    const std::string message = FirstLine(errors[0], 10s);
+    close(errors[0]);
+    EXPECT_EQ(message,
+              "velmora-sandbox: port " + port + " is taken: another program listens there");
+    // Still running here means it listens beside the first: SIGTERM ends it with status 0.
+    const int status = guard.SignalAndReap(SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST(ExecutableTest, RefusesAnUnknownOption)
