@@ -24,11 +24,12 @@ enum class TransferStatus {
     TimedOut,          // no bytes within the read time-out, or no whole answer within the cap
     ConnectionRefused, // nothing listens at the address (or it could not be reached)
     HostNotFound,
-    TransportError, // any other failure of the transfer; the message is libcurl's
-    HttpStatus,     // the server answered with an HTTP error status
-    TooLarge,       // the answer passed the size limit
-    Stopped,        // a stop request ended it
-    RefusedScheme,  // the URL is neither http nor https
+    TransportError,     // any other failure of the transfer; the message is libcurl's
+    CertificateRefused, // the server's certificate is not one the client trusts for its host
+    HttpStatus,         // the server answered with an HTTP error status
+    TooLarge,           // the answer passed the size limit
+    Stopped,            // a stop request ended it
+    RefusedScheme,      // the URL is neither http nor https
 };
 
 // Why the last transfer ended as it did, and how long it took. It never holds the URL.
@@ -66,8 +67,10 @@ public:
     // A stop request on this token abandons the running transfer within about a second.
     void SetStopToken(std::stop_token token) { m_stopToken = std::move(token); }
 
-    // Extra certificate authorities to trust for https (a PEM file); the system's stay trusted.
-    void SetCaFile(std::string path) { m_caFile = std::move(path); }
+    // Extra certificate authorities to trust for https (a PEM file), added to the system's trust
+    // for every new connection; empty for none. A file that cannot be read fails every https
+    // transfer. Certificate checks stay on whatever is given.
+    void SetCaFile(std::string path);
 
     // Sends the URL exactly as given and returns the body's bytes unchanged.
     std::string Get(const std::string &url);

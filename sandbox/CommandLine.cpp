@@ -153,6 +153,16 @@ const SandboxOption kOptions[]{
          "S",
          "application secret (default: a random one made at each start)",
          Text(&O::appSecret)},
+        {"--https",
+         "",
+         "serve https, with a certificate for 127.0.0.1 and localhost from an\n"
+         "authority made at start; needs --ca-file",
+         Switch(&O::https, true)},
+        {"--ca-file",
+         "FILE",
+         "with --https: write the authority's certificate (PEM) to FILE before\n"
+         "the port is printed; a client that adds it to its trust trusts this run",
+         Text(&O::caFile)},
         {"--hostile-sellers",
          "",
          "add sellers whose nicks, locations and titles hold markup and URL syntax",
@@ -233,6 +243,17 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args)
 {
     CommandLine line;
     ParseOptions<CommandLine>(AllOptions(), args, line);
+    if (line.help) {
+        return line;
+    }
+    // Serving https, the sandbox is trusted only through the file; without https, a file would
+    // let a launcher believe it gets https.
+    if (line.options.https && line.options.caFile.empty()) {
+        throw std::invalid_argument("--https: needs --ca-file FILE");
+    }
+    if (!line.options.https && !line.options.caFile.empty()) {
+        throw std::invalid_argument("--ca-file: only with --https");
+    }
     return line;
 }
 

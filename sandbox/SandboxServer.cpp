@@ -4,6 +4,7 @@
 #include "sandbox/Gateway.h"
 #include "sandbox/QueryString.h"
 #include "sandbox/SiteContent.h"
+#include "sandbox/ThrowAwayAuthority.h"
 
 #include <arpa/inet.h>
 #include <httplib.h>
@@ -98,6 +99,29 @@ std::string BindFailure(const std::string &host, int port)
             + (error != 0 ? ": " + std::generic_category().message(error) : std::string{});
 }
 
+void WriteFile(const std::string &path, const std::string &text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) {
+        throw std::runtime_error("cannot write the authority's certificate to " + path);
+    }
+}
+
+std::unique_ptr<httplib::Server> NewServer(const std::optional<ThrowAwayAuthority> &authority)
+{
+    if (!authority) {
+        return std::make_unique<httplib::Server>();
+    }
+    auto server = std::make_unique<httplib::SSLServer>(authority->ServerCertificate(),
+                                                       authority->ServerKey());
+    if (!server->is_valid()) {
+        throw std::runtime_error("cannot serve https with the sandbox's certificate");
+    }
+    return server;
+}
+
 std::map<std::string, std::string> FirstValues(const QueryParams &params)
 {
     std::map<std::string, std::string> values;
@@ -151,7 +175,9 @@ struct SandboxServer::Impl
     std::string configFileText;
     Catalogue catalogue;
     Gateway gateway;
-    httplib::Server server;
+    std::optional<ThrowAwayAuthority> authority; // made at start when serving https
+    std::string authorityPem;
+    std::unique_ptr<httplib::Server> server;
     int port = 0;
     std::string siteRoot;
     std::optional<SiteContent> site; // made once the port is known
@@ -176,25 +202,35 @@ SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
     , gateway(catalogue, {options.appKey, appSecret})
     , faults(options.faults)
 {
-    server.new_task_queue = [] {
+    if (options.https) {
+        authority.emplace();
+        authorityPem = authority->CertificatePem();
+    }
+    server = NewServer(authority);
+    server->new_task_queue = [] {
         return new httplib::ThreadPool(kWorkerThreads);
     };
     // Without it, an answer written in two parts waits for the client's delayed acknowledgement
     // on a reused connection: about 40 ms that no real gateway adds.
-    server.set_tcp_nodelay(true);
-    server.set_keep_alive_timeout(1);
-    server.set_keep_alive_max_count(100);
-    server.set_socket_options(ExclusivePortOptions);
-    server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
+    server->set_tcp_nodelay(true);
+    server->set_keep_alive_timeout(1);
+    server->set_keep_alive_max_count(100);
+    server->set_socket_options(ExclusivePortOptions);
+    server->Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
         Handle(request, response);
     });
     port = options.port == 0
-            ? server.bind_to_any_port(options.host)
-            : (server.bind_to_port(options.host, options.port) ? options.port : -1);
+            ? server->bind_to_any_port(options.host)
+            : (server->bind_to_port(options.host, options.port) ? options.port : -1);
     if (port <= 0) {
         throw std::runtime_error(BindFailure(options.host, options.port));
     }
-    siteRoot = "http://" + options.host + ":" + std::to_string(port) + "/";
+    // Before anyone learns the port: whoever reads the port finds the file complete.
+    if (!options.caFile.empty() && authority) {
+        WriteFile(options.caFile, authorityPem);
+    }
+    siteRoot = (options.https ? "https://" : "http://") + options.host + ":" + std::to_string(port)
+            + "/";
     site.emplace(catalogue,
                  ConfigValues{options.appKey, appSecret, siteRoot + "router/rest"},
                  siteRoot,
@@ -202,9 +238,9 @@ SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
                  configFileText);
 
     // The socket listens already; wait until the accept loop runs, so that stop() reaches it.
-    listener = std::thread([this] { server.listen_after_bind(); });
+    listener = std::thread([this] { server->listen_after_bind(); });
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (!server.is_running() && std::chrono::steady_clock::now() < deadline) {
+    while (!server->is_running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -216,7 +252,7 @@ SandboxServer::Impl::~Impl()
         stopping = true;
     }
     stopSignal.notify_all();
-    server.stop();
+    server->stop();
     if (listener.joinable()) {
         listener.join();
     }
@@ -437,6 +473,11 @@ const std::string &SandboxServer::AppKey() const
 const std::string &SandboxServer::AppSecret() const
 {
     return m_impl->appSecret;
+}
+
+const std::string &SandboxServer::AuthorityPem() const
+{
+    return m_impl->authorityPem;
 }
 
 void SandboxServer::SetFaults(const SandboxFaults &faults)

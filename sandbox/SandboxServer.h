@@ -59,7 +59,13 @@ struct SandboxOptions
     // "@APP_SECRET@" in it are replaced by the sandbox's own values.
     std::string configDocumentFile;
     bool hostileSellers = false; // add sellers whose nicks and items hold markup and URL syntax
-    bool logRequests = true;     // one line per request on stderr
+    // Serve https with a certificate for 127.0.0.1 and localhost from an authority made at
+    // start (ThrowAwayAuthority); every address the sandbox hands out is then an https one.
+    bool https = false;
+    // Where the authority's certificate (PEM) is written before the server listens; with
+    // https, a client trusts the sandbox by adding this file to its trust.
+    std::string caFile;
+    bool logRequests = true; // one line per request on stderr
     SandboxFaults faults;
 };
 
@@ -73,13 +79,16 @@ public:
     SandboxServer &operator=(const SandboxServer &) = delete;
 
     int Port() const;
-    std::string SiteRoot() const;      // "http://127.0.0.1:<port>/"
+    std::string SiteRoot() const;      // "http://127.0.0.1:<port>/", or "https://..."
     std::string ConfigPath() const;    // "taoke/<32 hex>/<32 hex>/api.php"
     std::string ConfigUrl() const;     // SiteRoot() + ConfigPath()
     std::string GatewayUrl() const;    // SiteRoot() + "router/rest"
     std::string RankImageBase() const; // SiteRoot() + "newrank/"
     const std::string &AppKey() const;
     const std::string &AppSecret() const;
+    // The certificate (PEM) of the authority that issued the server's certificate; empty over
+    // plain http.
+    const std::string &AuthorityPem() const;
 
     void SetFaults(const SandboxFaults &faults); // thread-safe, takes effect for the next request
     // The requests received, in order of arrival; the latest 10000 are kept.

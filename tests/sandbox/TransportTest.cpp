@@ -1,12 +1,20 @@
-// How the sandbox meets its clients: the port it takes alone.
+// How the sandbox meets its clients: the port it takes alone, and https from an authority of its
+// own run that a client trusts only by adding the authority's certificate.
 
+#include "clients/HttpClient.h"
+#include "config/XMLData.h"
 #include "sandbox/SandboxServer.h"
+#include "sandbox/ThrowAwayAuthority.h"
 #include "tests/sandbox/SandboxTestSupport.h"
+#include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -27,6 +35,133 @@ TEST(ListeningTest, ASecondServerOnATakenPortFailsNamingThePort)
     }
     // The first one still has the port to itself.
     EXPECT_EQ(RawGet(first, "/").status, 200);
+}
+
+class HttpsSandboxTest : public testing::Test
+{
+protected:
+    // The sandbox's address with another host name in it.
+    std::string AtHost(const std::string &host, const std::string &path) const
+    {
+        return "https://" + host + ":" + std::to_string(sandbox.Port()) + "/" + path;
+    }
+
+    TemporaryFile caFile;
+    SandboxServer sandbox{HttpsOptions(caFile)};
+};
+
+// What the client adds to its trust.
+enum class Trust {
+    Nothing,
+    SandboxAuthority,
+    OtherRunsAuthority,
+    NoCertificate,
+};
+
+struct TrustCase
+{
+    const char *label;
+    const char *host;
+    Trust trust;
+    TransferStatus status;
+};
+
+const TrustCase kTrustCases[] = {
+        {"the sandbox's authority", "127.0.0.1", Trust::SandboxAuthority, TransferStatus::Ok},
+        {"the sandbox's authority, by name",
+         "localhost",
+         Trust::SandboxAuthority,
+         TransferStatus::Ok},
+        {"nothing", "127.0.0.1", Trust::Nothing, TransferStatus::CertificateRefused},
+        {"another run's authority",
+         "127.0.0.1",
+         Trust::OtherRunsAuthority,
+         TransferStatus::CertificateRefused},
+        {"a file without a certificate",
+         "127.0.0.1",
+         Trust::NoCertificate,
+         TransferStatus::TransportError},
+};
+
+TEST_F(HttpsSandboxTest, AClientTrustsItOnlyThroughTheFileOfItsAuthority)
+{
+    EXPECT_EQ(caFile.Text(), sandbox.AuthorityPem());
+    ASSERT_NE(sandbox.AuthorityPem().find("-----BEGIN CERTIFICATE-----"), std::string::npos);
+    const TemporaryFile otherRun(ThrowAwayAuthority().CertificatePem());
+    const TemporaryFile noCertificate("velmora\n");
+    for (const TrustCase &c : kTrustCases) {
+        HttpClient http;
+        switch (c.trust) {
+        case Trust::Nothing:
+            break;
+        case Trust::SandboxAuthority:
+            http.SetCaFile(caFile.Path());
+            break;
+        case Trust::OtherRunsAuthority:
+            http.SetCaFile(otherRun.Path());
+            break;
+        case Trust::NoCertificate:
+            http.SetCaFile(noCertificate.Path());
+            break;
+        }
+        std::string body;
+        try {
+            body = http.Get(AtHost(c.host, sandbox.ConfigPath()));
+        } catch (const HttpError &) {
+        }
+        const TransferReport &report = http.LastTransfer();
+        EXPECT_EQ(report.status, c.status) << c.label << ": " << report.message;
+        EXPECT_EQ(body.find("<app_sec>") != std::string::npos, c.status == TransferStatus::Ok)
+                << c.label;
+    }
+}
+
+// Every address it hands out (the gateway in its document, an item's picture and links, the
+// badges and the links of its pages) leads back to it over https.
+TEST_F(HttpsSandboxTest, EveryAddressItHandsOutIsAnHttpsOneOfItsOwn)
+{
+    const std::string root = sandbox.SiteRoot();
+    ASSERT_EQ(root, AtHost("127.0.0.1", ""));
+
+    TXMLData config;
+    config.Http().SetCaFile(caFile.Path());
+    std::string key;
+    std::string secret;
+    ASSERT_EQ(config.LoadKeys(sandbox.ConfigUrl(), key, secret), 1);
+    TaobaokeItemConditions conditions;
+    TaobaokeItemInfo info;
+    TaobaokeItemName name;
+    TaobaokeItemXML xml;
+    config.LoadTaobaokeItem(conditions, info, name, xml);
+    conditions.app_key = key;
+    conditions.app_secret = secret;
+    conditions.nick = "velmorapub";
+    conditions.cid = "0";
+    conditions.page_no = "1";
+    TTaobaokeItem items;
+    items.Http().SetCaFile(caFile.Path());
+    const ATaobaokeItemInfo *rows = nullptr;
+    ASSERT_EQ(items.Query(conditions, info, name, xml, rows), 1)
+            << items.LastOutcome().transfer.message;
+
+    std::vector<std::pair<std::string, std::string>> addresses{
+            {"gateway", name.gateway_url},
+            {"picture", (*rows)[0].pic_url},
+            {"item link", (*rows)[0].click_url},
+    };
+    HttpClient http;
+    http.SetCaFile(caFile.Path());
+    const std::regex link("(?:href|src)=\"([^\"]*)\"");
+    for (const std::string &page : {root, (*rows)[0].click_url}) {
+        const std::string html = http.Get(page);
+        for (std::sregex_iterator at(html.begin(), html.end(), link), end; at != end; ++at) {
+            addresses.emplace_back("link of " + page, (*at)[1].str());
+        }
+    }
+    ASSERT_GT(addresses.size(), 6u);
+    for (const auto &[what, address] : addresses) {
+        EXPECT_EQ(address.rfind(root, 0), 0u) << what << ": " << address;
+    }
 }
 
 } // namespace
