@@ -173,6 +173,9 @@ std::string HttpClient::Get(const std::string &url)
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlMessage.data());
+    // Every coding this libcurl decodes (gzip and deflate at least); the write callback, and so
+    // the size limit, sees the answer decoded.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_readTimeout.count()));
     curl_easy_setopt(curl,
                      CURLOPT_TIMEOUT_MS,

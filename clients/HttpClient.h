@@ -61,7 +61,8 @@ public:
 
     std::chrono::milliseconds ReadTimeout() const { return m_readTimeout; }
 
-    // Answers larger than this fail instead of filling memory.
+    // Answers larger than this fail instead of filling memory. The limit holds for the answer as
+    // it is handed out, after a compressed answer is decompressed.
     void SetMaxBodyBytes(std::size_t bytes) { m_maxBodyBytes = bytes; }
 
     // A stop request on this token abandons the running transfer within about a second.
@@ -72,7 +73,8 @@ public:
     // transfer. Certificate checks stay on whatever is given.
     void SetCaFile(std::string path);
 
-    // Sends the URL exactly as given and returns the body's bytes unchanged.
+    // Sends the URL exactly as given and returns the body's bytes unchanged. It asks for a
+    // compressed answer and hands out the answer decompressed.
     std::string Get(const std::string &url);
 
     // How the last Get ended; read-only, for telling a user why a call failed.

@@ -1,5 +1,6 @@
 #include "sandbox/SandboxServer.h"
 
+#include "sandbox/AnswerCompression.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/Gateway.h"
 #include "sandbox/QueryString.h"
@@ -147,6 +148,7 @@ struct SandboxServer::Impl
     ~Impl();
 
     void Handle(const httplib::Request &request, httplib::Response &response);
+    void SendBody(const httplib::Request &request, httplib::Response &response);
     std::string Route(const std::string &path,
                       const QueryParams &params,
                       httplib::Response &response,
@@ -287,8 +289,37 @@ void SandboxServer::Impl::Handle(const httplib::Request &request, httplib::Respo
     if (deferred->streamed) {
         deferred->write = std::move(log);
     } else {
+        SendBody(request, response);
         log();
     }
+}
+
+// Hands the body out gzip-encoded when the client takes gzip and the content is text. The body
+// goes through a provider of known length, which the library never compresses by itself: left to
+// it, it would pick brotli at its slowest setting for every client that offers brotli. While the
+// server stops, the library sends no provider's bytes, so the last answers go out as they are.
+void SandboxServer::Impl::SendBody(const httplib::Request &request, httplib::Response &response)
+{
+    if (response.body.empty() || Stopping()) {
+        return;
+    }
+    const std::string contentType = response.get_header_value("Content-Type");
+    const auto body = std::make_shared<std::string>(std::move(response.body));
+    response.body.clear();
+    response.headers.erase("Content-Type");
+    if (IsCompressible(contentType)) {
+        response.set_header("Vary", "Accept-Encoding");
+        if (AcceptsGzip(request.get_header_value("Accept-Encoding"))) {
+            *body = Gzip(*body);
+            response.set_header("Content-Encoding", "gzip");
+        }
+    }
+    response.set_content_provider(
+            body->size(),
+            contentType,
+            [body](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+            });
 }
 
 std::string SandboxServer::Impl::Route(const std::string &path,

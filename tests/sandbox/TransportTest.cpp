@@ -1,14 +1,17 @@
-// How the sandbox meets its clients: the port it takes alone, and https from an authority of its
-// own run that a client trusts only by adding the authority's certificate.
+// How the sandbox meets its clients: the port it takes alone, https from an authority of its own
+// run that a client trusts only by adding the authority's certificate, and compressed answers.
 
 #include "clients/HttpClient.h"
 #include "config/XMLData.h"
+#include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
 #include "sandbox/ThrowAwayAuthority.h"
 #include "tests/sandbox/SandboxTestSupport.h"
 #include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
+
+#include <httplib.h>
 
 #include <regex>
 #include <stdexcept>
@@ -161,6 +164,55 @@ TEST_F(HttpsSandboxTest, EveryAddressItHandsOutIsAnHttpsOneOfItsOwn)
     ASSERT_GT(addresses.size(), 6u);
     for (const auto &[what, address] : addresses) {
         EXPECT_EQ(address.rfind(root, 0), 0u) << what << ": " << address;
+    }
+}
+
+struct CodingCase
+{
+    const char *label;
+    std::string path;
+    const char *acceptEncoding;
+    bool gzip;
+};
+
+// Text answers come gzip-encoded to a client that takes gzip (whatever else it offers), and as
+// they are to one that does not; pictures come as they are.
+TEST(CompressionTest, TextComesGzipEncodedToAClientThatTakesIt)
+{
+    const SandboxServer sandbox(QuietOptions());
+    auto users = BaseParams("taobao.users.get");
+    users.insert({{"nicks", "a,"}, {"fields", "nick,created,location.city"}});
+    const std::string gateway = SignedPath(sandbox, users);
+    const std::string config = "/" + sandbox.ConfigPath();
+    const std::string iid = std::to_string(Catalogue().Items().front().iid);
+    const CodingCase cases[] = {
+            {"gateway, as libcurl offers", gateway, "deflate, gzip, br, zstd", true},
+            {"gateway, gzip alone", gateway, "gzip", true},
+            {"gateway, nothing offered", gateway, "", false},
+            {"gateway, gzip refused", gateway, "gzip;q=0, deflate", false},
+            {"gateway, brotli alone", gateway, "br", false},
+            {"configuration document", config, "gzip, deflate", true},
+            {"home page", "/", "GZIP", true},
+            {"item page", "/item?id=" + iid, "*", true},
+            {"picture", "/pic/" + iid + ".jpg_160x160.jpg", "gzip", false},
+            {"badge", "/newrank/b_red_1.gif", "gzip", false},
+    };
+    for (const CodingCase &c : cases) {
+        httplib::Client client("127.0.0.1", sandbox.Port());
+        client.set_decompress(false);
+        const auto plain = client.Get(c.path.c_str(), {{"Accept-Encoding", "identity"}});
+        const auto coded = client.Get(c.path.c_str(), {{"Accept-Encoding", c.acceptEncoding}});
+        client.set_decompress(true);
+        const auto decoded = client.Get(c.path.c_str(), {{"Accept-Encoding", c.acceptEncoding}});
+        ASSERT_TRUE(plain && coded && decoded) << c.label;
+        EXPECT_EQ(plain->status, 200) << c.label;
+        EXPECT_FALSE(plain->has_header("Content-Encoding")) << c.label;
+        EXPECT_EQ(coded->get_header_value("Content-Encoding"), c.gzip ? "gzip" : "") << c.label;
+        EXPECT_EQ(coded->body.starts_with("\x1f\x8b"), c.gzip) << c.label;
+        if (c.gzip) {
+            EXPECT_LT(coded->body.size(), plain->body.size()) << c.label;
+        }
+        EXPECT_EQ(decoded->body, plain->body) << c.label;
     }
 }
 
