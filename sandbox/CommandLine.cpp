@@ -173,6 +173,11 @@ const SandboxOption kOptions[]{
          "wait N ms before every answer: gateway, configuration document,\n"
          "pictures, badges and pages (a shopper far from the servers)",
          Wait(&F::everyAnswerLatency)},
+        {"--connection-latency-ms",
+         "N",
+         "wait N ms on every new connection before reading its first request (as the\n"
+         "handshakes over a long path cost); kept connections do not wait",
+         Wait(&F::connectionLatency)},
         {"--quiet", "", "no log line per request", Switch(&O::logRequests, false)},
         {"--help", "", "this text", Help()},
 };

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -110,6 +111,31 @@ void WriteFile(const std::string &path, const std::string &text)
     }
 }
 
+// The library's pool of threads, one task per accepted connection, with a step of ours before
+// the library reads the connection's first request.
+class ConnectionQueue : public httplib::TaskQueue
+{
+public:
+    ConnectionQueue(std::size_t threads, std::function<void()> beforeFirstRequest)
+        : m_pool(threads)
+        , m_beforeFirstRequest(std::move(beforeFirstRequest))
+    {}
+
+    void enqueue(std::function<void()> connection) override
+    {
+        m_pool.enqueue([this, connection = std::move(connection)] {
+            m_beforeFirstRequest();
+            connection();
+        });
+    }
+
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    httplib::ThreadPool m_pool;
+    std::function<void()> m_beforeFirstRequest;
+};
+
 std::unique_ptr<httplib::Server> NewServer(const std::optional<ThrowAwayAuthority> &authority)
 {
     if (!authority) {
@@ -160,6 +186,7 @@ struct SandboxServer::Impl
     void Stream(GatewayReply reply,
                 httplib::Response &response,
                 const std::shared_ptr<DeferredLog> &log);
+    void OnNewConnection();
     bool WaitUnlessStopping(std::chrono::milliseconds wait);
     bool Stopping();
     SandboxFaults Faults() const;
@@ -189,6 +216,7 @@ struct SandboxServer::Impl
     mutable std::mutex requestsMutex;
     std::deque<std::pair<std::uint64_t, RecordedRequest>> requests;
     std::uint64_t nextRequestId = 0;
+    std::atomic<std::size_t> connectionsAccepted{0};
     std::mutex stopMutex;
     std::condition_variable stopSignal;
     bool stopping = false;
@@ -209,12 +237,14 @@ SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
         authorityPem = authority->CertificatePem();
     }
     server = NewServer(authority);
-    server->new_task_queue = [] {
-        return new httplib::ThreadPool(kWorkerThreads);
+    server->new_task_queue = [this] {
+        return new ConnectionQueue(kWorkerThreads, [this] { OnNewConnection(); });
     };
     // Without it, an answer written in two parts waits for the client's delayed acknowledgement
     // on a reused connection: about 40 ms that no real gateway adds.
     server->set_tcp_nodelay(true);
+    // A client keeps its connection for its next requests. An idle kept connection ends after a
+    // second: the library's stop waits for idle connections to end on their own.
     server->set_keep_alive_timeout(1);
     server->set_keep_alive_max_count(100);
     server->set_socket_options(ExclusivePortOptions);
@@ -337,7 +367,9 @@ std::string SandboxServer::Impl::Route(const std::string &path,
             wait += delay->second;
         }
     }
-    if (wait.count() > 0 && !WaitUnlessStopping(wait)) {
+    // A request read while the sandbox stops (one whose connection waited until then, say) is
+    // not served either.
+    if ((wait.count() > 0 && !WaitUnlessStopping(wait)) || Stopping()) {
         response.status = 503;
         response.set_content("Stopping\n", "text/plain;charset=UTF-8");
         return "stopped while waiting";
@@ -397,6 +429,15 @@ void SandboxServer::Impl::Stream(GatewayReply reply,
                     log->write();
                 }
             });
+}
+
+void SandboxServer::Impl::OnNewConnection()
+{
+    ++connectionsAccepted;
+    if (const auto wait = Faults().connectionLatency; wait.count() > 0) {
+        // Stopping ends the wait; the library then closes the connection unread.
+        WaitUnlessStopping(wait);
+    }
 }
 
 bool SandboxServer::Impl::WaitUnlessStopping(std::chrono::milliseconds wait)
@@ -515,6 +556,11 @@ void SandboxServer::SetFaults(const SandboxFaults &faults)
 {
     const std::lock_guard lock(m_impl->faultsMutex);
     m_impl->faults = faults;
+}
+
+std::size_t SandboxServer::ConnectionsAccepted() const
+{
+    return m_impl->connectionsAccepted;
 }
 
 std::vector<RecordedRequest> SandboxServer::Requests() const

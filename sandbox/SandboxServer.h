@@ -35,6 +35,10 @@ struct SandboxFaults
     // Before every answer of any kind: gateway, configuration document, pictures, badges and
     // pages, as a shopper far from the servers sees them; adds to the waits above.
     std::chrono::milliseconds everyAnswerLatency{0};
+    // Once for every new connection, between accepting it and reading its first request (or its
+    // TLS handshake), as the handshakes of a connection over a long path cost; a request on a
+    // kept connection does not wait it.
+    std::chrono::milliseconds connectionLatency{0};
     // An answer of exactly this many bytes: the method's answer followed by blanks (or cut off
     // when it is longer), streamed without being built in memory.
     std::map<std::string, std::size_t> answerSize;
@@ -91,6 +95,9 @@ public:
     const std::string &AuthorityPem() const;
 
     void SetFaults(const SandboxFaults &faults); // thread-safe, takes effect for the next request
+    // The connections accepted since the start: a client that keeps its connection for its next
+    // request adds none.
+    std::size_t ConnectionsAccepted() const;
     // The requests received, in order of arrival; the latest 10000 are kept.
     std::vector<RecordedRequest> Requests() const;
     void ClearRequests();

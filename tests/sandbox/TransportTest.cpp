@@ -13,9 +13,13 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -165,6 +169,53 @@ TEST_F(HttpsSandboxTest, EveryAddressItHandsOutIsAnHttpsOneOfItsOwn)
     for (const auto &[what, address] : addresses) {
         EXPECT_EQ(address.rfind(root, 0), 0u) << what << ": " << address;
     }
+}
+
+// A client that keeps its connection sends its next requests on it: the sandbox accepts no other.
+TEST(ConnectionTest, AClientKeepsItsConnectionOverHttpAndHttps)
+{
+    const TemporaryFile caFile;
+    for (const bool https : {false, true}) {
+        const SandboxServer sandbox(https ? HttpsOptions(caFile) : QuietOptions());
+        HttpClient http;
+        http.SetCaFile(caFile.Path());
+        for (const std::string &path : {sandbox.ConfigPath(), std::string("newrank/b_red_1.gif")}) {
+            EXPECT_FALSE(http.Get(sandbox.SiteRoot() + path).empty());
+        }
+        EXPECT_EQ(sandbox.ConnectionsAccepted(), 1u) << (https ? "https" : "http");
+    }
+}
+
+// The connection latency holds back a new connection's first request, and never a request on a
+// kept connection. No time is measured: a wait of ten minutes shows as a request not yet read,
+// which the sandbox's stop ends without serving it (the connection closes, or it answers 503).
+TEST(ConnectionTest, OnlyANewConnectionWaitsTheConnectionLatency)
+{
+    auto sandbox = std::make_unique<SandboxServer>(QuietOptions());
+    const int port = sandbox->Port();
+    {
+        httplib::Client kept("127.0.0.1", port);
+        kept.set_keep_alive(true);
+        ASSERT_TRUE(kept.Get("/"));
+        SandboxFaults faults;
+        faults.connectionLatency = std::chrono::minutes(10);
+        sandbox->SetFaults(faults);
+        const auto again = kept.Get("/newrank/b_red_1.gif");
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 200);
+    } // closes the kept connection
+    EXPECT_EQ(sandbox->ConnectionsAccepted(), 1u);
+
+    auto fresh = std::async(std::launch::async, [port] { return RawGet(port, "/"); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (sandbox->ConnectionsAccepted() < 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(sandbox->ConnectionsAccepted(), 2u);
+    EXPECT_EQ(sandbox->Requests().size(), 2u) << "the new connection's request was read";
+    sandbox.reset();
+    const RawAnswer answer = fresh.get();
+    EXPECT_TRUE(!answer.received || answer.status == 503) << answer.status;
 }
 
 struct CodingCase
