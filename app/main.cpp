@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
         }
     }
 
-    MainWindow window(CompiledDeployment());
+    MainWindow window(WithEnvironment(CompiledDeployment()));
     // A stop signal ends the program as closing its window does, so the sandbox stops with it.
     StopSignalNotifier stopSignals;
     QObject::connect(&stopSignals, &StopSignalNotifier::StopRequested, &window, [&window] {

@@ -110,6 +110,7 @@ DeploymentCheck::DeploymentCheck(CheckSettings settings)
                              &m_shopLinkClient.Http(),
                              &m_keywordLinkClient.Http()}) {
         http->SetReadTimeout(m_settings.deployment.readTimeout);
+        http->SetCaFile(m_settings.deployment.caFile);
     }
 }
 

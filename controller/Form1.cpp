@@ -84,6 +84,7 @@ void TForm1::ApplyReadTimeout()
                              &TaobaokeShop1.Http(),
                              &TaobaokeListurl1.Http()}) {
         http->SetReadTimeout(m_deployment.readTimeout);
+        http->SetCaFile(m_deployment.caFile);
     }
 }
 

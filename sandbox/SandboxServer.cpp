@@ -19,6 +19,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -37,7 +38,8 @@ namespace {
 
 constexpr std::string_view kConfigPath = VELMORA_CONFIG_PATH;
 constexpr std::string_view kGatewayPath = "/router/rest";
-constexpr std::size_t kWorkerThreads = 32;
+// One thread per connection, kept ones included.
+constexpr std::size_t kWorkerThreads = 64;
 constexpr std::size_t kStreamChunk = 64 * 1024;
 constexpr std::chrono::seconds kStartTimeout{5};
 constexpr std::size_t kMaxRecordedRequests = 10000;
@@ -243,9 +245,7 @@ SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
     // Without it, an answer written in two parts waits for the client's delayed acknowledgement
     // on a reused connection: about 40 ms that no real gateway adds.
     server->set_tcp_nodelay(true);
-    // A client keeps its connection for its next requests. An idle kept connection ends after a
-    // second: the library's stop waits for idle connections to end on their own.
-    server->set_keep_alive_timeout(1);
+    server->set_keep_alive_timeout(std::max<std::time_t>(1, options.keepAlive.count()));
     server->set_keep_alive_max_count(100);
     server->set_socket_options(ExclusivePortOptions);
     server->Get(".*", [this](const httplib::Request &request, httplib::Response &response) {

@@ -70,6 +70,10 @@ struct SandboxOptions
     // https, a client trusts the sandbox by adding this file to its trust.
     std::string caFile;
     bool logRequests = true; // one line per request on stderr
+    // How long a kept connection may idle before the sandbox closes it (whole seconds, at least
+    // one). The sandbox's stop waits for idle kept connections to end, up to this long, so a
+    // longer time suits a sandbox whose clients close their connections before it stops.
+    std::chrono::seconds keepAlive{1};
     SandboxFaults faults;
 };
 
