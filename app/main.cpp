@@ -82,7 +82,7 @@ int main(int argc, char *argv[])
     ApplicationLook::Apply(application);
 
     // Before the window, which fetches the configuration from the sandbox as it opens.
-    Deployment deployment = CompiledDeployment();
+    Deployment deployment = WithEnvironment(CompiledDeployment());
     std::optional<DemoSandbox> sandbox;
     if constexpr (kDemo) {
         sandbox.emplace(DemoSandbox::BesideThisProgram(), SandboxArguments(), kSandboxStartLimit);

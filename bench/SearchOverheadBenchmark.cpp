@@ -4,6 +4,11 @@
 // and the seller lookup, with the URLs the clients build) with plain libcurl. The argument is the
 // latency the sandbox adds to every gateway answer, in milliseconds: 0 (loopback), 20 (a near
 // server) and 100 (a far one).
+//
+// Beside it: the bytes one search's two answers take on the wire, compressed as the program asks
+// for them and not; and a search that follows another over https, where every new connection
+// costs its handshakes (200 ms added to each) besides the 100 ms before each answer, so that it
+// costs its two answers' latency only when both clients keep their connections.
 
 #include "clients/TaobaoUsers.h"
 #include "clients/TaobaokeItem.h"
@@ -12,6 +17,7 @@
 #include "controller/ResultsPage.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/support/FakeWindowView.h"
+#include "tests/support/TemporaryFile.h"
 
 #include <curl/curl.h>
 
@@ -83,6 +89,8 @@ public:
             curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Append);
             curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_body);
             curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+            // Compressed, as the program's clients ask for their answers.
+            curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
             if (curl_easy_perform(curl) != CURLE_OK) {
                 throw std::runtime_error("a raw request failed");
             }
@@ -146,6 +154,17 @@ double Milliseconds(Clock::duration duration)
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
+// The deployment of a build for the sandbox.
+Deployment SandboxDeployment(const SandboxServer &sandbox)
+{
+    return Deployment{sandbox.SiteRoot(),
+                      sandbox.ConfigPath(),
+                      "velmorapub",
+                      "80726415",
+                      sandbox.SiteRoot(),
+                      sandbox.RankImageBase()};
+}
+
 void SearchOverhead(benchmark::State &state)
 {
     SandboxOptions options;
@@ -155,14 +174,8 @@ void SearchOverhead(benchmark::State &state)
     const auto [itemUrl, usersUrl] = SearchUrls(sandbox);
     RawRequests raw(itemUrl, usersUrl);
 
-    Deployment deployment{sandbox.SiteRoot(),
-                          sandbox.ConfigPath(),
-                          "velmorapub",
-                          "80726415",
-                          sandbox.SiteRoot(),
-                          sandbox.RankImageBase()};
     TimingWindowView view;
-    TForm1 form(view, deployment);
+    TForm1 form(view, SandboxDeployment(sandbox));
     form.FormCreate();
     const auto idle = [&] {
         return !form.IsSearching() && view.controlsEnabled;
@@ -210,6 +223,115 @@ void SearchOverhead(benchmark::State &state)
     state.counters["page_bytes"] = static_cast<double>(view.pageSize);
 }
 
+// The bytes of one answer on the wire: its header and its body as it travelled, compressed when
+// asked for compression. Throws when the GET fails.
+struct WireSize
+{
+    std::size_t bytes = 0;
+    std::string body; // decoded
+};
+
+WireSize GetOnTheWire(const std::string &url, bool compressed)
+{
+    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    CURL *curl = handle.get();
+    WireSize size;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Append);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &size.body);
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    if (compressed) {
+        curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    }
+    if (curl_easy_perform(curl) != CURLE_OK) {
+        throw std::runtime_error("a request failed");
+    }
+    curl_off_t body = 0;
+    long header = 0;
+    curl_easy_getinfo(curl, CURLINFO_SIZE_DOWNLOAD_T, &body);
+    curl_easy_getinfo(curl, CURLINFO_HEADER_SIZE, &header);
+    size.bytes = static_cast<std::size_t>(body) + static_cast<std::size_t>(header);
+    return size;
+}
+
+// The item search and the seller lookup of the first page, each answer's header and body as
+// received, with and without compression. One iteration: the figures are sizes, not times.
+void SearchWireBytes(benchmark::State &state)
+{
+    SandboxOptions options;
+    options.logRequests = false;
+    const SandboxServer sandbox(options);
+    const auto [itemUrl, usersUrl] = SearchUrls(sandbox);
+    std::size_t plain = 0;
+    std::size_t compressed = 0;
+    for (auto _ : state) {
+        plain = 0;
+        compressed = 0;
+        for (const std::string &url : {itemUrl, usersUrl}) {
+            const WireSize asIs = GetOnTheWire(url, false);
+            const WireSize gzip = GetOnTheWire(url, true);
+            if (gzip.body != asIs.body) {
+                state.SkipWithError("the compressed answer decodes to another text");
+            }
+            plain += asIs.bytes;
+            compressed += gzip.bytes;
+        }
+    }
+    state.counters["plain_bytes"] = static_cast<double>(plain);
+    state.counters["compressed_bytes"] = static_cast<double>(compressed);
+    state.counters["ratio"] =
+            plain > 0 ? static_cast<double>(compressed) / static_cast<double>(plain) : 0;
+}
+
+// Searches through the window's logic over https, each following the one before, with 100 ms
+// before every gateway answer and 200 ms on every new connection. A search whose two clients
+// keep their connections costs its two answers' 200 ms and its own work.
+void SecondSearchOverHttps(benchmark::State &state)
+{
+    constexpr std::chrono::milliseconds kAnswerLatency{100};
+    const TemporaryFile caFile;
+    SandboxOptions options;
+    options.logRequests = false;
+    options.https = true;
+    options.caFile = caFile.Path();
+    // As a real gateway keeps an idle connection: longer than the gap between two searches.
+    options.keepAlive = std::chrono::minutes(1);
+    options.faults.addedLatency = kAnswerLatency;
+    options.faults.connectionLatency = std::chrono::milliseconds(200);
+    const SandboxServer sandbox(options);
+
+    Deployment deployment = SandboxDeployment(sandbox);
+    deployment.caFile = caFile.Path();
+    TimingWindowView view;
+    TForm1 form(view, deployment);
+    form.FormCreate();
+    const auto idle = [&] {
+        return !form.IsSearching() && view.controlsEnabled;
+    };
+    view.PumpUntil(idle); // the first search, which opens the connections
+
+    const std::size_t connectionsBefore = sandbox.ConnectionsAccepted();
+    double searchMs = 0;
+    for (auto _ : state) {
+        view.pageShownAt = {};
+        const Clock::time_point start = Clock::now();
+        form.Button1Click();
+        if (!view.PumpUntil(idle) || view.pageShownAt == Clock::time_point{}) {
+            state.SkipWithError("the search showed no results page");
+        }
+        const double ms = Milliseconds(view.pageShownAt - start);
+        searchMs += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    const double answersMs = 2.0 * static_cast<double>(kAnswerLatency.count());
+    state.counters["search_ms"] = searchMs / n;
+    state.counters["answers_ms"] = answersMs;
+    state.counters["ratio"] = searchMs / n / answersMs;
+    state.counters["new_connections"] =
+            static_cast<double>(sandbox.ConnectionsAccepted() - connectionsBefore) / n;
+}
+
 BENCHMARK(SearchOverhead)
         ->ArgName("latency_ms")
         ->Arg(0)
@@ -218,6 +340,10 @@ BENCHMARK(SearchOverhead)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->MinTime(3.0);
+
+BENCHMARK(SearchWireBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(SecondSearchOverHttps)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace
 

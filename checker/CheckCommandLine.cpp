@@ -114,6 +114,9 @@ std::string UsageText(const CheckSettings &defaults)
             {"affiliate nick", deployment.affiliateNick},
             {"keyword", defaults.keyword},
             {"time-out", SecondsText(deployment.readTimeout)},
+            {"extra authorities",
+             deployment.caFile.empty() ? "none (" + std::string(kCaFileVariable) + " is not set)"
+                                       : deployment.caFile},
     };
     text += "\nThis build's values:\n";
     for (const auto &[name, value] : values) {

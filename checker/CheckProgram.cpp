@@ -2,6 +2,7 @@
 
 #include "checker/CheckCommandLine.h"
 #include "checker/DeploymentCheck.h"
+#include "checker/PlainHttpWarning.h"
 #include "checker/ReportTable.h"
 #include "checker/TransferVerdict.h"
 
@@ -34,7 +35,8 @@ int RunCheckProgram(const std::vector<std::string> &args,
             << TerminalText(settings.keyword) << ", time-out "
             << SecondsText(settings.deployment.readTimeout) << ")\n\n";
     }
-    const std::vector<StepReport> steps = check.Run();
+    std::vector<StepReport> steps = check.Run();
+    WarnOfPlainHttp(steps, check.StepAddresses());
     WriteReport(out, steps, commandLine.quiet);
     return AllPassed(steps) ? kCheckPassed : kCheckFailed;
 }

@@ -90,8 +90,10 @@ DeploymentCheck::DeploymentCheck(CheckSettings settings)
     : m_settings(std::move(settings))
 {
     m_config.Http().SetReadTimeout(m_settings.deployment.readTimeout);
+    m_config.Http().SetCaFile(m_settings.deployment.caFile);
     m_clients.ForEach([this](auto &client) {
         client.Http().SetReadTimeout(m_settings.deployment.readTimeout);
+        client.Http().SetCaFile(m_settings.deployment.caFile);
     });
 }
 

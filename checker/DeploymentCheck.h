@@ -31,6 +31,22 @@ public:
     // The address of the configuration document checked.
     std::string ConfigUrl() const;
 
+    // Once Run has read the sections: the address each step fetched from, by step name (the
+    // document's, and the gateway each request went to: its section's, else the built-in one).
+    std::vector<StepAddress> StepAddresses() const
+    {
+        const auto gateway = [](const std::string &named) {
+            return named.empty() ? DefaultGatewayUrl() : named;
+        };
+        return {{StepName::kDocument, ConfigUrl()},
+                {StepName::kItemSearch, gateway(m_item.name.gateway_url)},
+                {StepName::kSellerLookup, gateway(m_users.name.gateway_url)},
+                {StepName::kCategories, gateway(m_cats.name.gateway_url)},
+                {StepName::kShopLookup, gateway(m_shop.name.gateway_url)},
+                {StepName::kShopLink, gateway(m_shopLink.name.gateway_url)},
+                {StepName::kKeywordLink, gateway(m_keywordLink.name.gateway_url)}};
+    }
+
 private:
     // A value a request needs, and what it is, for telling which one is empty.
     struct RequiredInput

@@ -141,6 +141,9 @@ void WriteReport(std::ostream &out, const std::vector<StepReport> &steps, bool q
         for (const std::string &advice : step->advice) {
             out << kIndent << TerminalText(advice, 1000) << '\n';
         }
+        for (const std::string &warning : step->warnings) {
+            out << kIndent << "warning: " << TerminalText(warning, 1000) << '\n';
+        }
     }
     if (quiet) {
         return;
@@ -148,13 +151,17 @@ void WriteReport(std::ostream &out, const std::vector<StepReport> &steps, bool q
     const auto count = [&steps](StepResult result) {
         return std::ranges::count(steps, result, &StepReport::result);
     };
+    const auto warned = std::ranges::count_if(
+            steps, [](const StepReport &step) { return !step.warnings.empty(); });
+    const std::string warnedText =
+            warned == 0 ? "" : ", " + std::to_string(warned) + " with a warning";
     out << '\n';
     if (AllPassed(steps)) {
-        out << "All " << steps.size() << " steps passed.\n";
+        out << "All " << steps.size() << " steps passed" << warnedText << ".\n";
     } else {
         out << count(StepResult::Passed) << " of " << steps.size() << " steps passed, "
-            << count(StepResult::Failed) << " failed, " << count(StepResult::Skipped)
-            << " skipped.\n";
+            << count(StepResult::Failed) << " failed, " << count(StepResult::Skipped) << " skipped"
+            << warnedText << ".\n";
     }
 }
 

@@ -11,7 +11,8 @@
 namespace velmora {
 
 // Writes the steps as a plain-text table, a row per step (step, method, milliseconds, outcome)
-// with the advice of a failed step on indented lines below its row, and a closing line. Quiet:
+// with the advice of a failed step and the warnings of any step on indented lines below its row,
+// and a closing line. Quiet:
 // the rows of failed steps only, and nothing at all when every step passed. Every text is made
 // safe for a terminal first (TerminalText).
 void WriteReport(std::ostream &out, const std::vector<StepReport> &steps, bool quiet);

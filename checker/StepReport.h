@@ -22,6 +22,15 @@ struct StepReport
     std::string outcome;
     std::chrono::milliseconds elapsed{};
     std::vector<std::string> advice; // for a failed step: what to do
+    // What the publisher should know whatever the result; a warning never fails a step.
+    std::vector<std::string> warnings{};
+};
+
+// The address a step fetched from: the document's, or the gateway a request went to.
+struct StepAddress
+{
+    std::string_view step;
+    std::string address;
 };
 
 // The steps, in the order the check takes them; each section of the document is checked in a

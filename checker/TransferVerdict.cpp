@@ -77,6 +77,14 @@ Verdict TransferVerdict(const TransferReport &transfer, const TransferTarget &ta
                 + " broke off before the whole answer came (" + transfer.message
                 + "): check the server and the network between";
         break;
+    case TransferStatus::CertificateRefused:
+        verdict.outcome = "certificate not trusted";
+        advice = "the certificate of " + target.server + " at " + target.address
+                + " is not trusted (" + transfer.message
+                + "): the server must show a certificate for its host name from an authority "
+                  "the system trusts; for an authority of your own, name its certificate in "
+                  "VELMORA_CA_FILE";
+        break;
     case TransferStatus::RefusedScheme:
         verdict.outcome = "not an http address";
         advice = target.address + " is not an http or https address: correct " + target.source;

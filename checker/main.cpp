@@ -14,5 +14,6 @@ using namespace velmora;
 int main(int argc, char **argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return RunCheckProgram(args, CheckSettings{CompiledDeployment()}, std::cout, std::cerr);
+    return RunCheckProgram(
+            args, CheckSettings{WithEnvironment(CompiledDeployment())}, std::cout, std::cerr);
 }

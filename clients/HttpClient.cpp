@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
 #include <array>
 #include <mutex>
 
@@ -38,6 +41,8 @@ struct HttpClient::Transfer
     std::string body;
     std::size_t maxBodyBytes = 0;
     std::chrono::milliseconds readTimeout{};
+    const std::string *caFile = nullptr;
+    bool caFileUnreadable = false;
     std::stop_token stopToken;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastReceived = 0;
@@ -56,6 +61,19 @@ struct HttpClient::Transfer
         transfer.body.append(data, bytes);
         transfer.lastActivity = Clock::now();
         return bytes;
+    }
+
+    // Called for every new TLS connection, after libcurl has loaded the system's authorities
+    // into the context's store: the file's are added beside them.
+    static CURLcode AddAuthorities(CURL *, void *sslContext, void *self)
+    {
+        auto &transfer = *static_cast<Transfer *>(self);
+        X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslContext));
+        if (!store || X509_STORE_load_file(store, transfer.caFile->c_str()) != 1) {
+            transfer.caFileUnreadable = true;
+            return CURLE_SSL_CACERT_BADFILE;
+        }
+        return CURLE_OK;
     }
 
     // libcurl calls this about once a second while idle, more often while bytes flow.
@@ -92,6 +110,17 @@ HttpClient::HttpClient()
 
 HttpClient::~HttpClient() = default;
 
+void HttpClient::SetCaFile(std::string path)
+{
+    if (path == m_caFile) {
+        return;
+    }
+    // A fresh handle: its kept connections and libcurl's cached store of authorities were made
+    // with the authorities of before.
+    m_caFile = std::move(path);
+    m_handle.reset(curl_easy_init());
+}
+
 namespace {
 
 TransferStatus StatusOfCurlCode(CURLcode code)
@@ -106,6 +135,8 @@ TransferStatus StatusOfCurlCode(CURLcode code)
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
         return TransferStatus::HostNotFound;
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return TransferStatus::CertificateRefused;
     case CURLE_HTTP_RETURNED_ERROR:
         return TransferStatus::HttpStatus;
     case CURLE_UNSUPPORTED_PROTOCOL:
@@ -133,6 +164,7 @@ std::string HttpClient::Get(const std::string &url)
     transfer.maxBodyBytes = m_maxBodyBytes;
     transfer.readTimeout = m_readTimeout;
     transfer.stopToken = m_stopToken;
+    transfer.caFile = &m_caFile;
     std::array<char, CURL_ERROR_SIZE> curlMessage{};
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -141,6 +173,9 @@ std::string HttpClient::Get(const std::string &url)
     curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlMessage.data());
+    // Every coding this libcurl decodes (gzip and deflate at least); the write callback, and so
+    // the size limit, sees the answer decoded.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_readTimeout.count()));
     curl_easy_setopt(curl,
                      CURLOPT_TIMEOUT_MS,
@@ -151,7 +186,9 @@ std::string HttpClient::Get(const std::string &url)
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
     if (!m_caFile.empty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, m_caFile.c_str());
+        // CURLOPT_CAINFO would take the place of the system's authorities; this adds to them.
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Transfer::AddAuthorities);
+        curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &transfer);
     }
 
     const CURLcode result = curl_easy_perform(curl);
@@ -171,6 +208,9 @@ std::string HttpClient::Get(const std::string &url)
         m_lastTransfer.status = TransferStatus::TimedOut;
         m_lastTransfer.message = "no bytes within the read time-out of "
                 + std::to_string(m_readTimeout.count()) + " ms";
+    } else if (transfer.caFileUnreadable) {
+        m_lastTransfer.message = "the certificate authority file " + m_caFile
+                + " holds no certificate that can be read";
     } else if (transfer.tooLarge) {
         m_lastTransfer.status = TransferStatus::TooLarge;
         m_lastTransfer.message = "the answer is larger than the limit of "

@@ -24,11 +24,12 @@ enum class TransferStatus {
     TimedOut,          // no bytes within the read time-out, or no whole answer within the cap
     ConnectionRefused, // nothing listens at the address (or it could not be reached)
     HostNotFound,
-    TransportError, // any other failure of the transfer; the message is libcurl's
-    HttpStatus,     // the server answered with an HTTP error status
-    TooLarge,       // the answer passed the size limit
-    Stopped,        // a stop request ended it
-    RefusedScheme,  // the URL is neither http nor https
+    TransportError,     // any other failure of the transfer; the message is libcurl's
+    CertificateRefused, // the server's certificate is not one the client trusts for its host
+    HttpStatus,         // the server answered with an HTTP error status
+    TooLarge,           // the answer passed the size limit
+    Stopped,            // a stop request ended it
+    RefusedScheme,      // the URL is neither http nor https
 };
 
 // Why the last transfer ended as it did, and how long it took. It never holds the URL.
@@ -58,7 +59,8 @@ public:
     // every read short but never finishes cannot hold a call for ever.
     void SetReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
 
-    // Answers larger than this fail instead of filling memory.
+    // Answers larger than this fail instead of filling memory. The limit holds for the answer as
+    // it is handed out, after a compressed answer is decompressed.
     void SetMaxBodyBytes(std::size_t bytes) { m_maxBodyBytes = bytes; }
 
     // A stop request on this token abandons the running transfer within about a second.
@@ -66,10 +68,13 @@ public:
 
     const std::stop_token &StopToken() const { return m_stopToken; }
 
-    // Extra certificate authorities to trust for https (a PEM file); the system's stay trusted.
-    void SetCaFile(std::string path) { m_caFile = std::move(path); }
+    // Extra certificate authorities to trust for https (a PEM file), added to the system's trust
+    // for every new connection; empty for none. A file that cannot be read fails every https
+    // transfer. Certificate checks stay on whatever is given.
+    void SetCaFile(std::string path);
 
-    // Sends the URL exactly as given and returns the body's bytes unchanged.
+    // Sends the URL exactly as given and returns the body's bytes unchanged. It asks for a
+    // compressed answer and hands out the answer decompressed.
     std::string Get(const std::string &url);
 
     // How the last Get ended; read-only, for telling a user why a call failed.

@@ -17,7 +17,7 @@ function(velmora_port_address variable pattern help)
 endfunction()
 
 velmora_port_address(VELMORA_SITE_ROOT "http://127.0.0.1:<port>/"
-    "Publisher's web site root (http address ending with /) that serves the configuration document")
+    "Publisher's web site root (https address ending with /) that serves the configuration document")
 set(VELMORA_CONFIG_PATH
     "taoke/8f14e45fceea167a5a36dedd4bea2543/c9f0f895fb98ab9159f51fd0297e236d/api.php" CACHE STRING
     "Path of the configuration document below the site root")
@@ -31,6 +31,16 @@ velmora_port_address(VELMORA_RANK_IMAGE_BASE "http://127.0.0.1:<port>/newrank/"
     "Base URL (ending with /newrank/) of the seller credit badge images")
 set(VELMORA_DEFAULTS_PORT "${VELMORA_SANDBOX_PORT}" CACHE INTERNAL
     "Sandbox port that the address defaults were last made from")
+
+# The secret comes in the document from the site root, and every signed request goes to a
+# gateway: over plain http to another machine, both can be read on the way.
+include(PlainHttpAddress)
+foreach(variable VELMORA_SITE_ROOT VELMORA_GATEWAY_URL)
+    velmora_plain_http_warning(${variable} "${${variable}}" warning)
+    if(warning)
+        message(WARNING "${warning}")
+    endif()
+endforeach()
 
 # The values as one header for the programs that carry them (the main routine, the benchmarks).
 configure_file(${CMAKE_CURRENT_LIST_DIR}/CompiledDeployment.h.in

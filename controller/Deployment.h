@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -23,6 +24,18 @@ struct Deployment
     // The REST gateway used while the document names none; empty: the one the service clients
     // were built with.
     std::string gatewayUrl{};
+    // A PEM file of certificate authorities trusted besides the system's, by every client and by
+    // the results browser (for its pictures and badges); empty for none. Not compiled in: it
+    // comes from the environment (VELMORA_CA_FILE) or from a launcher, such as the demo's, that
+    // starts a server with an authority of its own.
+    std::string caFile{};
 };
+
+// The environment variable that names Deployment::caFile.
+inline constexpr std::string_view kCaFileVariable = "VELMORA_CA_FILE";
+
+// The deployment with what the environment adds to it: VELMORA_CA_FILE, when set and not empty,
+// becomes caFile. A program's main reads it once.
+Deployment WithEnvironment(Deployment deployment);
 
 } // namespace velmora

@@ -51,7 +51,7 @@ TForm1::TForm1(MainWindowView &view, Deployment deployment)
     , m_deployment(std::move(deployment))
     , m_windowCaption(MakeWindowCaption(m_deployment.chatGroup))
 {
-    ApplyReadTimeout();
+    ApplyTransportSettings();
     ConfigUrl = m_deployment.siteRoot + m_deployment.configPath;
     m_itemRecords.conditions.nick = m_deployment.affiliateNick;
     PageNo = 1;
@@ -92,11 +92,14 @@ void TForm1::LoadDeployment(const std::stop_token &stop, std::uint64_t run) noex
     PostCompletion(kStartUpDone, run);
 }
 
-void TForm1::ApplyReadTimeout()
+void TForm1::ApplyTransportSettings()
 {
     XMLData1.Http().SetReadTimeout(m_deployment.readTimeout);
-    m_clients.ForEach(
-            [this](auto &client) { client.Http().SetReadTimeout(m_deployment.readTimeout); });
+    XMLData1.Http().SetCaFile(m_deployment.caFile);
+    m_clients.ForEach([this](auto &client) {
+        client.Http().SetReadTimeout(m_deployment.readTimeout);
+        client.Http().SetCaFile(m_deployment.caFile);
+    });
 }
 
 TForm1::~TForm1()

@@ -68,8 +68,9 @@ public:
     const std::string &WindowCaption() const { return m_windowCaption; }
 
 private:
-    // Every request of the window's logic has the deployment's read time-out.
-    void ApplyReadTimeout();
+    // Every request of the window's logic has the deployment's read time-out and trusts its extra
+    // certificate authorities.
+    void ApplyTransportSettings();
     // Hands the next run to the worker, started on first use; false when it cannot start.
     bool StartWorker(std::function<void(std::stop_token, std::uint64_t)> body);
     // Worker thread: the configuration and the top-level categories.

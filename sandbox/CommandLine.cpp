@@ -153,6 +153,16 @@ const SandboxOption kOptions[]{
          "S",
          "application secret (default: a random one made at each start)",
          Text(&O::appSecret)},
+        {"--https",
+         "",
+         "serve https, with a certificate for 127.0.0.1 and localhost from an\n"
+         "authority made at start; needs --ca-file",
+         Switch(&O::https, true)},
+        {"--ca-file",
+         "FILE",
+         "with --https: write the authority's certificate (PEM) to FILE before\n"
+         "the port is printed; a client that adds it to its trust trusts this run",
+         Text(&O::caFile)},
         {"--hostile-sellers",
          "",
          "add sellers whose nicks, locations and titles hold markup and URL syntax",
@@ -163,6 +173,11 @@ const SandboxOption kOptions[]{
          "wait N ms before every answer: gateway, configuration document,\n"
          "pictures, badges and pages (a shopper far from the servers)",
          Wait(&F::everyAnswerLatency)},
+        {"--connection-latency-ms",
+         "N",
+         "wait N ms on every new connection before reading its first request (as the\n"
+         "handshakes over a long path cost); kept connections do not wait",
+         Wait(&F::connectionLatency)},
         {"--quiet", "", "no log line per request", Switch(&O::logRequests, false)},
         {"--help", "", "this text", Help()},
 };
@@ -233,6 +248,17 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args)
 {
     CommandLine line;
     ParseOptions<CommandLine>(AllOptions(), args, line);
+    if (line.help) {
+        return line;
+    }
+    // Serving https, the sandbox is trusted only through the file; without https, a file would
+    // let a launcher believe it gets https.
+    if (line.options.https && line.options.caFile.empty()) {
+        throw std::invalid_argument("--https: needs --ca-file FILE");
+    }
+    if (!line.options.https && !line.options.caFile.empty()) {
+        throw std::invalid_argument("--ca-file: only with --https");
+    }
     return line;
 }
 

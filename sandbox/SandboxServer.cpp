@@ -1,17 +1,26 @@
 #include "sandbox/SandboxServer.h"
 
 #include "clients/CompilerWarnings.h"
+#include "sandbox/AnswerCompression.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/Gateway.h"
 #include "sandbox/QueryString.h"
 #include "sandbox/SiteContent.h"
+#include "sandbox/ThrowAwayAuthority.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -21,6 +30,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace velmora {
@@ -29,7 +39,8 @@ namespace {
 
 constexpr std::string_view kConfigPath = VELMORA_CONFIG_PATH;
 constexpr std::string_view kGatewayPath = "/router/rest";
-constexpr std::size_t kWorkerThreads = 32;
+// One thread per connection, kept ones included.
+constexpr std::size_t kWorkerThreads = 64;
 constexpr std::size_t kStreamChunk = std::size_t{64} * 1024;
 constexpr std::chrono::seconds kStartTimeout{5};
 constexpr std::size_t kMaxRecordedRequests = 10000;
@@ -54,6 +65,91 @@ std::string ReadFile(const std::string &path)
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// The library's default adds SO_REUSEPORT, with which a second server binds a port that one already
+// listens on and the kernel shares the connections between the two. SO_REUSEADDR alone lets a
+// restart take the port over from connections still closing, and nothing more.
+void ExclusivePortOptions(int socket)
+{
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+}
+
+// Why the port cannot be bound, from a bind of our own made as the server's was; the library
+// keeps the reason to itself.
+std::string BindFailure(const std::string &host, int port)
+{
+    const std::string address = host + ":" + std::to_string(port);
+    in_addr ip{};
+    const int probe = socket(AF_INET, SOCK_STREAM, 0);
+    if (probe < 0 || inet_pton(AF_INET, host.c_str(), &ip) != 1) {
+        if (probe >= 0) {
+            close(probe);
+        }
+        return "cannot listen on " + address;
+    }
+    ExclusivePortOptions(probe);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<std::uint16_t>(port));
+    where.sin_addr = ip;
+    const bool bound = bind(probe, reinterpret_cast<const sockaddr *>(&where), sizeof(where)) == 0;
+    const int error = bound ? 0 : errno;
+    close(probe);
+    if (error == EADDRINUSE) {
+        return "port " + std::to_string(port) + " is taken: another program listens there";
+    }
+    return "cannot listen on " + address
+            + (error != 0 ? ": " + std::generic_category().message(error) : std::string{});
+}
+
+void WriteFile(const std::string &path, const std::string &text)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) {
+        throw std::runtime_error("cannot write the authority's certificate to " + path);
+    }
+}
+
+// The library's pool of threads, one task per accepted connection, with a step of ours before
+// the library reads the connection's first request.
+class ConnectionQueue : public httplib::TaskQueue
+{
+public:
+    ConnectionQueue(std::size_t threads, std::function<void()> beforeFirstRequest)
+        : m_pool(threads)
+        , m_beforeFirstRequest(std::move(beforeFirstRequest))
+    {}
+
+    void enqueue(std::function<void()> connection) override
+    {
+        m_pool.enqueue([this, connection = std::move(connection)] {
+            m_beforeFirstRequest();
+            connection();
+        });
+    }
+
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    httplib::ThreadPool m_pool;
+    std::function<void()> m_beforeFirstRequest;
+};
+
+std::unique_ptr<httplib::Server> NewServer(const std::optional<ThrowAwayAuthority> &authority)
+{
+    if (!authority) {
+        return std::make_unique<httplib::Server>();
+    }
+    auto server = std::make_unique<httplib::SSLServer>(authority->ServerCertificate(),
+                                                       authority->ServerKey());
+    if (!server->is_valid()) {
+        throw std::runtime_error("cannot serve https with the sandbox's certificate");
+    }
+    return server;
 }
 
 std::map<std::string, std::string> FirstValues(const QueryParams &params)
@@ -81,6 +177,7 @@ struct SandboxServer::Impl
     ~Impl();
 
     void Handle(const httplib::Request &request, httplib::Response &response);
+    void SendBody(const httplib::Request &request, httplib::Response &response);
     std::string Route(const std::string &path,
                       const QueryParams &params,
                       httplib::Response &response,
@@ -92,6 +189,7 @@ struct SandboxServer::Impl
     void Stream(GatewayReply reply,
                 httplib::Response &response,
                 const std::shared_ptr<DeferredLog> &log);
+    void OnNewConnection();
     bool WaitUnlessStopping(std::chrono::milliseconds wait);
     bool Stopping();
     SandboxFaults Faults() const;
@@ -109,7 +207,9 @@ struct SandboxServer::Impl
     std::string configFileText;
     Catalogue catalogue;
     Gateway gateway;
-    httplib::Server server;
+    std::optional<ThrowAwayAuthority> authority; // made at start when serving https
+    std::string authorityPem;
+    std::unique_ptr<httplib::Server> server;
     int port = 0;
     std::string siteRoot;
     std::optional<SiteContent> site; // made once the port is known
@@ -119,6 +219,7 @@ struct SandboxServer::Impl
     mutable std::mutex requestsMutex;
     std::deque<std::pair<std::uint64_t, RecordedRequest>> requests;
     std::uint64_t nextRequestId = 0;
+    std::atomic<std::size_t> connectionsAccepted{0};
     std::mutex stopMutex;
     std::condition_variable stopSignal;
     bool stopping = false;
@@ -134,25 +235,35 @@ SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
     , gateway(catalogue, {options.appKey, appSecret})
     , faults(options.faults)
 {
-    server.new_task_queue = [] {
-        return new httplib::ThreadPool(kWorkerThreads);
+    if (options.https) {
+        authority.emplace();
+        authorityPem = authority->CertificatePem();
+    }
+    server = NewServer(authority);
+    server->new_task_queue = [this] {
+        return new ConnectionQueue(kWorkerThreads, [this] { OnNewConnection(); });
     };
     // Without it, an answer written in two parts waits for the client's delayed acknowledgement
     // on a reused connection: about 40 ms that no real gateway adds.
-    server.set_tcp_nodelay(true);
-    server.set_keep_alive_timeout(1);
-    server.set_keep_alive_max_count(100);
-    server.Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
+    server->set_tcp_nodelay(true);
+    server->set_keep_alive_timeout(std::max<std::time_t>(1, options.keepAlive.count()));
+    server->set_keep_alive_max_count(100);
+    server->set_socket_options(ExclusivePortOptions);
+    server->Get(".*", [this](const httplib::Request &request, httplib::Response &response) {
         Handle(request, response);
     });
     port = options.port == 0
-            ? server.bind_to_any_port(options.host)
-            : (server.bind_to_port(options.host, options.port) ? options.port : -1);
+            ? server->bind_to_any_port(options.host)
+            : (server->bind_to_port(options.host, options.port) ? options.port : -1);
     if (port <= 0) {
-        throw std::runtime_error("cannot listen on " + options.host + ":"
-                                 + std::to_string(options.port));
+        throw std::runtime_error(BindFailure(options.host, options.port));
     }
-    siteRoot = "http://" + options.host + ":" + std::to_string(port) + "/";
+    // Before anyone learns the port: whoever reads the port finds the file complete.
+    if (!options.caFile.empty() && authority) {
+        WriteFile(options.caFile, authorityPem);
+    }
+    siteRoot = (options.https ? "https://" : "http://") + options.host + ":" + std::to_string(port)
+            + "/";
     site.emplace(catalogue,
                  ConfigValues{options.appKey, appSecret, siteRoot + "router/rest"},
                  siteRoot,
@@ -160,9 +271,9 @@ SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
                  configFileText);
 
     // The socket listens already; wait until the accept loop runs, so that stop() reaches it.
-    listener = std::thread([this] { server.listen_after_bind(); });
+    listener = std::thread([this] { server->listen_after_bind(); });
     const auto deadline = std::chrono::steady_clock::now() + kStartTimeout;
-    while (!server.is_running() && std::chrono::steady_clock::now() < deadline) {
+    while (!server->is_running() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -174,7 +285,7 @@ SandboxServer::Impl::~Impl()
         stopping = true;
     }
     stopSignal.notify_all();
-    server.stop();
+    server->stop();
     if (listener.joinable()) {
         listener.join();
     }
@@ -209,8 +320,37 @@ void SandboxServer::Impl::Handle(const httplib::Request &request, httplib::Respo
     if (deferred->streamed) {
         deferred->write = std::move(log);
     } else {
+        SendBody(request, response);
         log();
     }
+}
+
+// Hands the body out gzip-encoded when the client takes gzip and the content is text. The body
+// goes through a provider of known length, which the library never compresses by itself: left to
+// it, it would pick brotli at its slowest setting for every client that offers brotli. While the
+// server stops, the library sends no provider's bytes, so the last answers go out as they are.
+void SandboxServer::Impl::SendBody(const httplib::Request &request, httplib::Response &response)
+{
+    if (response.body.empty() || Stopping()) {
+        return;
+    }
+    const std::string contentType = response.get_header_value("Content-Type");
+    const auto body = std::make_shared<std::string>(std::move(response.body));
+    response.body.clear();
+    response.headers.erase("Content-Type");
+    if (IsCompressible(contentType)) {
+        response.set_header("Vary", "Accept-Encoding");
+        if (AcceptsGzip(request.get_header_value("Accept-Encoding"))) {
+            *body = Gzip(*body);
+            response.set_header("Content-Encoding", "gzip");
+        }
+    }
+    response.set_content_provider(
+            body->size(),
+            contentType,
+            [body](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+            });
 }
 
 std::string SandboxServer::Impl::Route(const std::string &path,
@@ -228,7 +368,9 @@ std::string SandboxServer::Impl::Route(const std::string &path,
             wait += delay->second;
         }
     }
-    if (wait.count() > 0 && !WaitUnlessStopping(wait)) {
+    // A request read while the sandbox stops (one whose connection waited until then, say) is
+    // not served either.
+    if ((wait.count() > 0 && !WaitUnlessStopping(wait)) || Stopping()) {
         response.status = 503;
         response.set_content("Stopping\n", "text/plain;charset=UTF-8");
         return "stopped while waiting";
@@ -288,6 +430,15 @@ void SandboxServer::Impl::Stream(GatewayReply reply,
                     log->write();
                 }
             });
+}
+
+void SandboxServer::Impl::OnNewConnection()
+{
+    ++connectionsAccepted;
+    if (const auto wait = Faults().connectionLatency; wait.count() > 0) {
+        // Stopping ends the wait; the library then closes the connection unread.
+        WaitUnlessStopping(wait);
+    }
 }
 
 bool SandboxServer::Impl::WaitUnlessStopping(std::chrono::milliseconds wait)
@@ -403,10 +554,20 @@ const std::string &SandboxServer::AppSecret() const
     return m_impl->appSecret;
 }
 
+const std::string &SandboxServer::AuthorityPem() const
+{
+    return m_impl->authorityPem;
+}
+
 void SandboxServer::SetFaults(const SandboxFaults &faults)
 {
     const std::lock_guard lock(m_impl->faultsMutex);
     m_impl->faults = faults;
+}
+
+std::size_t SandboxServer::ConnectionsAccepted() const
+{
+    return m_impl->connectionsAccepted;
 }
 
 std::vector<RecordedRequest> SandboxServer::Requests() const

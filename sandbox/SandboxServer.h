@@ -35,6 +35,10 @@ struct SandboxFaults
     // Before every answer of any kind: gateway, configuration document, pictures, badges and
     // pages, as a shopper far from the servers sees them; adds to the waits above.
     std::chrono::milliseconds everyAnswerLatency{0};
+    // Once for every new connection, between accepting it and reading its first request (or its
+    // TLS handshake), as the handshakes of a connection over a long path cost; a request on a
+    // kept connection does not wait it.
+    std::chrono::milliseconds connectionLatency{0};
     // An answer of exactly this many bytes: the method's answer followed by blanks (or cut off
     // when it is longer), streamed without being built in memory.
     std::map<std::string, std::size_t> answerSize;
@@ -59,7 +63,17 @@ struct SandboxOptions
     // "@APP_SECRET@" in it are replaced by the sandbox's own values.
     std::string configDocumentFile;
     bool hostileSellers = false; // add sellers whose nicks and items hold markup and URL syntax
-    bool logRequests = true;     // one line per request on stderr
+    // Serve https with a certificate for 127.0.0.1 and localhost from an authority made at
+    // start (ThrowAwayAuthority); every address the sandbox hands out is then an https one.
+    bool https = false;
+    // Where the authority's certificate (PEM) is written before the server listens; with
+    // https, a client trusts the sandbox by adding this file to its trust.
+    std::string caFile;
+    bool logRequests = true; // one line per request on stderr
+    // How long a kept connection may idle before the sandbox closes it (whole seconds, at least
+    // one). The sandbox's stop waits for idle kept connections to end, up to this long, so a
+    // longer time suits a sandbox whose clients close their connections before it stops.
+    std::chrono::seconds keepAlive{1};
     SandboxFaults faults;
 };
 
@@ -73,15 +87,21 @@ public:
     SandboxServer &operator=(const SandboxServer &) = delete;
 
     int Port() const;
-    std::string SiteRoot() const;      // "http://127.0.0.1:<port>/"
+    std::string SiteRoot() const;      // "http://127.0.0.1:<port>/", or "https://..."
     std::string ConfigPath() const;    // "taoke/<32 hex>/<32 hex>/api.php"
     std::string ConfigUrl() const;     // SiteRoot() + ConfigPath()
     std::string GatewayUrl() const;    // SiteRoot() + "router/rest"
     std::string RankImageBase() const; // SiteRoot() + "newrank/"
     const std::string &AppKey() const;
     const std::string &AppSecret() const;
+    // The certificate (PEM) of the authority that issued the server's certificate; empty over
+    // plain http.
+    const std::string &AuthorityPem() const;
 
     void SetFaults(const SandboxFaults &faults); // thread-safe, takes effect for the next request
+    // The connections accepted since the start: a client that keeps its connection for its next
+    // request adds none.
+    std::size_t ConnectionsAccepted() const;
     // The requests received, in order of arrival; the latest 10000 are kept.
     std::vector<RecordedRequest> Requests() const;
     void ClearRequests();

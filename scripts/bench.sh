@@ -7,6 +7,10 @@
 #   - a search through the main window's logic against its two raw requests, at 0, 20 and 100 ms
 #     of added latency (build/bench/velmora_search_bench); goals: at most 1.25 times at 0 ms,
 #     1.05 times at 20 and 100 ms
+#   - the bytes a search's two answers take on the wire, compressed as the program asks for them
+#     against uncompressed; goal: at most a quarter
+#   - a search that follows another over https, with 100 ms before each answer and 200 ms on each
+#     new connection; goal: at most 1.1 times its two answers' 200 ms (both connections kept)
 #   - start-up to the first results page shown, against a minimal Qt WebEngine program, at 0 and
 #     100 ms added to every answer (bench/startup.sh); goals: at most 1.05 and 1.15 times; and
 #     the peak memory of the whole process tree (at 0 ms), at most 1.2 times
@@ -33,7 +37,12 @@ python3 bench/peer/velmora_peer.py >"$work/peer.csv"
 "$build/bench/velmora_clients_bench" --dump >"$work/clients.dump"
 python3 bench/peer/velmora_peer.py --dump >"$work/peer.dump"
 echo "Running the search benchmark..." >&2
-"$build/bench/velmora_search_bench" --benchmark_format=csv >"$work/search.csv" 2>/dev/null
+# One run per benchmark: the csv format wants the same counters in every row of a run.
+for bench in SearchOverhead:search SearchWireBytes:wire SecondSearchOverHttps:reuse; do
+    IFS=: read -r name file <<<"$bench"
+    "$build/bench/velmora_search_bench" --benchmark_format=csv --benchmark_filter="^$name/" \
+        >"$work/$file.csv" 2>/dev/null
+done
 for latency in 0 100; do
     echo "Running the start-up benchmark at $latency ms..." >&2
     bash bench/startup.sh "$build" "$runs" "$latency" >"$work/startup-$latency.txt"
@@ -55,6 +64,11 @@ search() { # latency, column (search_ms raw_ms ratio) -> value
     awk -F, -v lat="latency_ms:$1/" -v col="\"$2\"" '
         NR == 1 { for (i = 1; i <= NF; i++) if ($i == col) c = i; next }
         index($1, lat) { printf "%.3g", $c }' "$work/search.csv"
+}
+counter() { # csv file, column -> the value in its one row
+    awk -F, -v col="\"$2\"" '
+        NR == 1 { for (i = 1; i <= NF; i++) if ($i == col) c = i; next }
+        c && NR == 2 { printf "%s", $c }' "$work/$1.csv"
 }
 startup() { sed -n "s/^$2=//p" "$work/startup-$1.txt"; } # latency, key -> value
 soak() { sed -n "s/^soak_$1=//p" "$work/soak.txt"; }
@@ -95,6 +109,14 @@ for goal in 0:1.25 20:1.05 100:1.05; do
     r="$(search "$latency" ratio)"
     row "Search, ${latency} ms added latency: ratio" "$r" "<= $limit" "$(met "$r" "$limit")"
 done
+row "Bytes on the wire of one search's two answers: uncompressed" "$(counter wire plain_bytes) B" "" ""
+row "Bytes on the wire of one search's two answers: compressed" "$(counter wire compressed_bytes) B" "" ""
+r="$(counter wire ratio)"
+row "Bytes on the wire: compressed / uncompressed" "$r" "<= 0.25" "$(met "$r" 0.25)"
+row "Second search over https (100 ms per answer, 200 per connection)" "$(counter reuse search_ms) ms" "" ""
+row "  new connections per search" "$(counter reuse new_connections)" "" ""
+r="$(counter reuse ratio)"
+row "  search / its two answers' 200 ms" "$r" "<= 1.1" "$(met "$r" 1.1)"
 for goal in 0:1.05 100:1.15; do
     IFS=: read -r latency limit <<<"$goal"
     for name in program floor; do

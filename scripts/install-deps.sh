@@ -14,7 +14,7 @@ packages=(
     # validators of the desktop entry and the AppStream metainfo
     desktop-file-utils appstream
     # the sandbox marketplace
-    libcpp-httplib-dev libgd-dev
+    libcpp-httplib-dev libgd-dev zlib1g-dev
     # the window
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
     libqt6webenginecore6-bin libgl1-mesa-dri

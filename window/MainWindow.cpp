@@ -122,7 +122,7 @@ void MainWindow::BuildWindow(const Deployment &deployment)
     windowFont.setPixelSize(kWindowFontPixels);
     setFont(windowFont);
     BuildSearchBox();
-    BuildResultsBox();
+    BuildResultsBox(deployment);
     BuildCategoryPane(deployment);
     SetTabOrder();
     setFixedSize(kClientSize);
@@ -191,7 +191,7 @@ QSpinBox *MainWindow::NewPriceBox(const char *name, const QRect &geometry)
     return box;
 }
 
-void MainWindow::BuildResultsBox()
+void MainWindow::BuildResultsBox(const Deployment &deployment)
 {
     m_groupBox3 = NewControl<QGroupBox>(this, "GroupBox3", WindowDesign::kGroupBox3);
     m_webBrowser1 =
@@ -210,6 +210,9 @@ void MainWindow::BuildResultsBox()
     // cache of them only grows through a long session (by about a tenth over a thousand
     // searches, bounded or not); a page shown again fetches its pictures again instead.
     m_page->profile()->setHttpCacheType(QWebEngineProfile::NoCache);
+    // Pictures and badges from a server whose certificate comes from the deployment's own
+    // authority (the demo's sandbox, say), as every client of the window's logic trusts it.
+    m_page->TrustExtraAuthority(deployment.caFile);
     m_webBrowser1->setPage(m_page);
     m_webBrowser1->installEventFilter(this);
 

@@ -92,7 +92,7 @@ protected:
 private:
     void BuildWindow(const Deployment &deployment);
     void BuildSearchBox();
-    void BuildResultsBox();
+    void BuildResultsBox(const Deployment &deployment);
     void BuildCategoryPane(const Deployment &deployment);
     void SetTabOrder();
     void ConnectEvents();

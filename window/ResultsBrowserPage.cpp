@@ -1,7 +1,10 @@
 #include "window/ResultsBrowserPage.h"
 
+#include "clients/ExtraAuthority.h"
 #include "window/MemoryDocumentLoader.h"
 
+#include <QSslCertificate>
+#include <QWebEngineCertificateError>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -50,7 +53,31 @@ ResultsBrowserPage::ResultsBrowserPage(Decider decide, Opener open, QObject *par
             &QWebEnginePage::newWindowRequested,
             this,
             &ResultsBrowserPage::OnNewWindowRequested);
+    connect(this, &QWebEnginePage::certificateError, this, &ResultsBrowserPage::OnCertificateError);
     scripts().insert(PagerBelowItemsStyle());
+}
+
+ResultsBrowserPage::~ResultsBrowserPage() = default;
+
+void ResultsBrowserPage::TrustExtraAuthority(const std::string &caFile)
+{
+    m_extraAuthority = caFile.empty() ? nullptr : std::make_unique<ExtraAuthority>(caFile);
+}
+
+// The engine asks about a certificate that its own trust refused. It is taken only when the extra
+// authority vouches for the whole chain and the host; verification is never switched off.
+void ResultsBrowserPage::OnCertificateError(QWebEngineCertificateError error)
+{
+    std::vector<std::string> chain;
+    for (const QSslCertificate &certificate : error.certificateChain()) {
+        chain.push_back(certificate.toDer().toStdString());
+    }
+    const std::string host = error.url().host().toStdString();
+    if (error.isOverridable() && m_extraAuthority && m_extraAuthority->Issued(chain, host)) {
+        error.acceptCertificate();
+    } else {
+        error.rejectCertificate();
+    }
 }
 
 QUrl ResultsBrowserPage::BaseUrl()

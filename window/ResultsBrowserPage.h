@@ -3,11 +3,15 @@
 #include <QWebEnginePage>
 
 #include <functional>
+#include <memory>
+#include <string>
 
+class QWebEngineCertificateError;
 class QWebEngineNewWindowRequest;
 
 namespace velmora {
 
+class ExtraAuthority;
 class MemoryDocumentLoader;
 
 // The page of the results browser. Its own documents (loaded from memory) go through unasked;
@@ -22,6 +26,9 @@ class MemoryDocumentLoader;
 //   refused without asking.
 // Its documents come from memory under the base address http://localhost/ (remote http pictures
 // load only under an http base address), whatever their size; each gets one style rule of ours.
+// A picture or badge over https whose certificate the engine does not trust loads only when the
+// deployment's extra authority issued it for its host (TrustExtraAuthority); every other
+// certificate error stays refused.
 class ResultsBrowserPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -32,6 +39,7 @@ public:
     using Opener = std::function<void(const QUrl &)>;
 
     ResultsBrowserPage(Decider decide, Opener open, QObject *parent = nullptr);
+    ~ResultsBrowserPage() override;
 
     static QUrl BaseUrl();
 
@@ -40,18 +48,24 @@ public:
     // Navigates to about:blank (when the decider lets it go on).
     void ShowBlank();
 
+    // The authorities (a PEM file, Deployment::caFile) whose certificates the page takes besides
+    // the ones the engine trusts; empty for none.
+    void TrustExtraAuthority(const std::string &caFile);
+
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
 
 private:
     void OnNewWindowRequested(QWebEngineNewWindowRequest &request);
+    void OnCertificateError(QWebEngineCertificateError error);
     void DecideClickLater(const QUrl &url);
     void DecideClick(const QUrl &url);
 
     Decider m_decide;
     Opener m_open;
     MemoryDocumentLoader *m_loader;
+    std::unique_ptr<const ExtraAuthority> m_extraAuthority;
 };
 
 } // namespace velmora

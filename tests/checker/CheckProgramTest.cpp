@@ -116,7 +116,8 @@ TEST(CheckProgramTest, HelpNamesEveryOptionAndTheBuildsValues)
                              "--quiet",
                              "http://publisher.example/",
                              "taoke/a/b/api.php",
-                             "mynick"}) {
+                             "mynick",
+                             "extra authorities      none (VELMORA_CA_FILE is not set)"}) {
         EXPECT_NE(out.str().find(text), std::string::npos) << text;
     }
 }
@@ -142,7 +143,9 @@ TEST_F(CheckProgramRunTest, ExitsZeroOnlyWhenEveryStepPassed)
 {
     StartSandbox();
     EXPECT_EQ(Run({}), kCheckPassed);
-    EXPECT_NE(out.str().find("\nAll 14 steps passed.\n"), std::string::npos) << out.str();
+    // Passed, though warned of the sandbox's plain http.
+    EXPECT_NE(out.str().find("\nAll 14 steps passed, 7 with a warning.\n"), std::string::npos)
+            << out.str();
     EXPECT_NE(out.str().find("secret present, 32 characters"), std::string::npos);
     EXPECT_EQ(Run({"--quiet"}), kCheckPassed);
     EXPECT_EQ(out.str(), "");
@@ -151,7 +154,8 @@ TEST_F(CheckProgramRunTest, ExitsZeroOnlyWhenEveryStepPassed)
     faults.http500 = {"taobao.itemcats.get"};
     sandbox->SetFaults(faults);
     EXPECT_EQ(Run({}), kCheckFailed);
-    EXPECT_NE(out.str().find("13 of 14 steps passed, 1 failed, 0 skipped."), std::string::npos)
+    EXPECT_NE(out.str().find("13 of 14 steps passed, 1 failed, 0 skipped, 7 with a warning."),
+              std::string::npos)
             << out.str();
     EXPECT_EQ(Run({"--quiet"}), kCheckFailed);
     EXPECT_NE(out.str().find("top-level categories"), std::string::npos) << out.str();

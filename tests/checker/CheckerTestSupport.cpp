@@ -3,13 +3,6 @@
 #include "checker/DeploymentCheck.h"
 #include "sandbox/ConfigDocument.h"
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-
 namespace velmora {
 
 const std::vector<MethodStep> &MethodSteps()
@@ -120,25 +113,6 @@ std::string TemplateReplacing(const std::string &from, const std::string &to)
         document.replace(at, from.size(), to);
     }
     return document;
-}
-
-TemporaryFile::TemporaryFile(const std::string &text)
-{
-    const char *folder = std::getenv("TMPDIR");
-    std::string pattern =
-            std::string(folder && *folder ? folder : "/tmp") + "/velmora-check-XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    EXPECT_GE(fd, 0);
-    if (fd >= 0) {
-        close(fd);
-    }
-    m_path = pattern;
-    std::ofstream(m_path, std::ios::binary) << text;
-}
-
-TemporaryFile::~TemporaryFile()
-{
-    std::remove(m_path.c_str());
 }
 
 } // namespace velmora

@@ -3,6 +3,7 @@
 #include "checker/CheckSettings.h"
 #include "checker/StepReport.h"
 #include "sandbox/SandboxServer.h"
+#include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 
@@ -56,20 +57,5 @@ std::string TemplateWith(const std::string &path, const std::string &text);
 
 // The template with every occurrence of `from` replaced by `to`; it must hold one at least.
 std::string TemplateReplacing(const std::string &from, const std::string &to);
-
-// A file in the test's temporary folder holding the text, removed with the object.
-class TemporaryFile
-{
-public:
-    explicit TemporaryFile(const std::string &text);
-    ~TemporaryFile();
-    TemporaryFile(const TemporaryFile &) = delete;
-    TemporaryFile &operator=(const TemporaryFile &) = delete;
-
-    const std::string &Path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 } // namespace velmora

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,8 @@ struct Finished
     std::string output;
 };
 
-Finished RunChecker(const std::vector<std::string> &args)
+// Runs velmora-check with the arguments, VELMORA_CA_FILE set to caFile when it is not empty.
+Finished RunChecker(const std::vector<std::string> &args, const std::string &caFile = {})
 {
     int output[2];
     if (pipe(output) != 0) {
@@ -35,6 +37,11 @@ Finished RunChecker(const std::vector<std::string> &args)
         dup2(output[1], STDERR_FILENO);
         close(output[0]);
         close(output[1]);
+        if (caFile.empty()) {
+            unsetenv("VELMORA_CA_FILE");
+        } else {
+            setenv("VELMORA_CA_FILE", caFile.c_str(), 1);
+        }
         execv(VELMORA_CHECK_EXECUTABLE, argv.data());
         _exit(127);
     }
@@ -52,22 +59,30 @@ Finished RunChecker(const std::vector<std::string> &args)
     return finished;
 }
 
+// Over https, the program trusts the sandbox's authority through VELMORA_CA_FILE alone.
 TEST_F(SandboxCheckTest, TheProgramChecksTheSiteRootAndPathItIsGiven)
 {
-    StartSandbox();
-    const Finished passed = RunChecker(
-            {"--site-root", sandbox->SiteRoot(), "--config-path", sandbox->ConfigPath()});
+    const TemporaryFile caFile;
+    SandboxOptions options;
+    options.https = true;
+    options.caFile = caFile.Path();
+    StartSandbox(options);
+    const std::vector<std::string> args{
+            "--site-root", sandbox->SiteRoot(), "--config-path", sandbox->ConfigPath()};
+    const Finished passed = RunChecker(args, caFile.Path());
     EXPECT_EQ(passed.status, 0) << passed.output;
     EXPECT_NE(passed.output.find("\nAll 14 steps passed.\n"), std::string::npos) << passed.output;
+    const Finished untrusted = RunChecker(args);
+    EXPECT_EQ(untrusted.status, 1) << untrusted.output;
+    EXPECT_NE(untrusted.output.find("FAILED: certificate not trusted"), std::string::npos)
+            << untrusted.output;
 
     SandboxFaults faults;
     faults.config = SandboxFaults::Config::Missing;
     sandbox->SetFaults(faults);
-    const Finished failed = RunChecker({"--quiet",
-                                        "--site-root",
-                                        sandbox->SiteRoot(),
-                                        "--config-path",
-                                        sandbox->ConfigPath()});
+    const Finished failed = RunChecker(
+            {"--quiet", "--site-root", sandbox->SiteRoot(), "--config-path", sandbox->ConfigPath()},
+            caFile.Path());
     EXPECT_EQ(failed.status, 1) << failed.output;
     EXPECT_NE(failed.output.find("configuration document"), std::string::npos) << failed.output;
     EXPECT_NE(failed.output.find("FAILED: HTTP 404"), std::string::npos) << failed.output;

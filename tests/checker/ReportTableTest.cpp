@@ -43,13 +43,20 @@ std::vector<StepReport> Steps()
 {
     using std::chrono::milliseconds;
     return {
-            {"configuration document", "", StepResult::Passed, "fetched", milliseconds(5), {}},
+            {"configuration document",
+             "",
+             StepResult::Passed,
+             "fetched",
+             milliseconds(5),
+             {},
+             {"document in clear"}},
             {"item search",
              "taobao.taobaoke.items.get",
              StepResult::Failed,
              "error 25 Invalid\x1b[31m Signature",
              milliseconds(12),
-             {"first advice", "second advice"}},
+             {"first advice", "second advice"},
+             {"request\x1b[2J in clear"}},
             {"seller lookup",
              "taobao.users.get",
              StepResult::Skipped,
@@ -66,19 +73,21 @@ std::string Written(const std::vector<StepReport> &steps, bool quiet)
     return out.str();
 }
 
-TEST(WriteReportTest, ARowPerStepWithTheAdviceOfAFailureBelowIt)
+TEST(WriteReportTest, ARowPerStepWithTheAdviceOfAFailureAndTheWarningsBelowIt)
 {
     const std::string expected =
             "STEP                    METHOD                     MS      RESULT\n"
             "configuration document  -                          5       ok: fetched\n"
+            "    warning: document in clear\n"
             "item search             taobao.taobaoke.items.get  12      FAILED: error 25 "
             "Invalid?[31m Signature\n"
             "    first advice\n"
             "    second advice\n"
+            "    warning: request?[2J in clear\n"
             "seller lookup           taobao.users.get           -       skipped: needs a seller "
             "from the item search\n"
             "\n"
-            "1 of 3 steps passed, 1 failed, 1 skipped.\n";
+            "1 of 3 steps passed, 1 failed, 1 skipped, 2 with a warning.\n";
     EXPECT_EQ(Written(Steps(), false), expected);
     EXPECT_FALSE(AllPassed(Steps()));
 }
@@ -88,6 +97,8 @@ TEST(WriteReportTest, QuietShowsTheFailedStepsOnly)
     const std::string written = Written(Steps(), true);
     EXPECT_NE(written.find("item search"), std::string::npos) << written;
     EXPECT_NE(written.find("    second advice\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("    warning: request?[2J in clear\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("document in clear"), std::string::npos) << written;
     EXPECT_EQ(written.find("configuration document"), std::string::npos) << written;
     EXPECT_EQ(written.find("seller lookup"), std::string::npos) << written;
     EXPECT_EQ(written.find("steps passed"), std::string::npos) << written;
@@ -97,8 +108,15 @@ TEST(WriteReportTest, ACleanPassClosesWithOneLineAndIsSilentWhenQuiet)
 {
     std::vector<StepReport> steps = Steps();
     steps.resize(1);
+    steps[0].warnings.clear();
     EXPECT_TRUE(AllPassed(steps));
     EXPECT_NE(Written(steps, false).find("\nAll 1 steps passed.\n"), std::string::npos);
+    EXPECT_EQ(Written(steps, true), "");
+    // A warning fails nothing.
+    steps[0].warnings = {"document in clear"};
+    EXPECT_TRUE(AllPassed(steps));
+    EXPECT_NE(Written(steps, false).find("\nAll 1 steps passed, 1 with a warning.\n"),
+              std::string::npos);
     EXPECT_EQ(Written(steps, true), "");
 }
 

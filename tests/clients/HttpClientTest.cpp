@@ -10,11 +10,15 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace velmora {
@@ -111,6 +115,101 @@ TEST(HttpClientTest, RefusesAnAnswerOverTheSizeLimit)
     EXPECT_THROW(http.Get(server.BaseUrl() + "/"), HttpError);
     http.SetMaxBodyBytes(64 * 1024);
     EXPECT_EQ(http.Get(server.BaseUrl() + "/").size(), 64u * 1024);
+}
+
+// `text` repeated until `size` bytes, gzip-encoded a piece at a time, as a server that streams
+// a compressed answer makes it; the whole text is never held.
+std::string GzipRepeated(std::string_view text, std::size_t size)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY),
+              Z_OK);
+    std::string piece;
+    while (piece.size() < 64 * 1024) {
+        piece += text;
+    }
+    std::string compressed;
+    std::array<unsigned char, 64 * 1024> out{};
+    for (std::size_t done = 0; done < size;) {
+        const std::size_t length = std::min(piece.size(), size - done);
+        done += length;
+        stream.next_in = reinterpret_cast<Bytef *>(piece.data());
+        stream.avail_in = static_cast<uInt>(length);
+        const int flush = done == size ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = out.size();
+            deflate(&stream, flush);
+            compressed.append(reinterpret_cast<const char *>(out.data()),
+                              out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return compressed;
+}
+
+TEST(HttpClientTest, AsksForACompressedAnswerAndHandsItOutDecompressed)
+{
+    const std::string text = "<item><title>连衣裙</title></item>";
+    const std::string compressed = GzipRepeated(text, text.size() * 1000);
+    LoopbackServer server;
+    std::mutex mutex;
+    std::string acceptEncoding;
+    server.Route("/gzip", [&](const httplib::Request &request, httplib::Response &response) {
+        {
+            const std::lock_guard lock(mutex);
+            acceptEncoding = request.get_header_value("Accept-Encoding");
+        }
+        response.set_header("Content-Encoding", "gzip");
+        response.set_content_provider(
+                compressed.size(),
+                "text/xml",
+                [&](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                    return sink.write(compressed.data() + offset,
+                                      std::min(length, compressed.size() - offset));
+                });
+    });
+    HttpClient http;
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        expected += text;
+    }
+    EXPECT_EQ(http.Get(server.BaseUrl() + "/gzip"), expected);
+    const std::lock_guard lock(mutex);
+    EXPECT_NE(acceptEncoding.find("gzip"), std::string::npos) << acceptEncoding;
+}
+
+// The limit holds for what the answer decompresses to: a small gzip bomb fails as too large
+// once the limit is passed, without decompressing the rest into memory.
+TEST(HttpClientTest, TheSizeLimitHoldsForTheDecompressedAnswer)
+{
+    constexpr std::size_t kLimit = 1024 * 1024;
+
+    const struct
+    {
+        const char *label;
+        std::size_t decompressed;
+        TransferStatus status;
+    } cases[] = {
+            {"within the limit", kLimit, TransferStatus::Ok},
+            {"a gzip bomb of 64 MiB", 64 * kLimit, TransferStatus::TooLarge},
+    };
+
+    for (const auto &c : cases) {
+        LoopbackServer server;
+        const std::string compressed = GzipRepeated(std::string(1, '\0'), c.decompressed);
+        ASSERT_LT(compressed.size(), kLimit / 4) << c.label;
+        server.SetAnswer({.body = compressed, .contentEncoding = "gzip"});
+        HttpClient http;
+        http.SetMaxBodyBytes(kLimit);
+        std::string body;
+        try {
+            body = http.Get(server.BaseUrl() + "/");
+        } catch (const HttpError &) {
+        }
+        EXPECT_EQ(http.LastTransfer().status, c.status) << c.label;
+        EXPECT_EQ(body.size(), c.status == TransferStatus::Ok ? c.decompressed : 0) << c.label;
+    }
 }
 
 TEST(HttpClientTest, RefusesSchemesOtherThanHttpAndHttps)

@@ -11,6 +11,7 @@
 #include "tests/controller/SandboxFormTest.h"
 #include "tests/controller/ShownSellerColumns.h"
 #include "tests/support/FakeWindowView.h"
+#include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 
@@ -444,6 +445,77 @@ TEST_F(Form1SandboxTest, ASellerLookupThatFailsStillShowsThePage)
     for (const SellerColumns &columns : shown) {
         EXPECT_EQ(columns, (SellerColumns{"", ""}));
     }
+}
+
+// Over https the window's logic trusts the sandbox through the deployment's extra authority
+// alone: without it the configuration cannot be fetched, as from a server that is not there.
+class HttpsFormTest : public SandboxFormTest
+{
+protected:
+    SandboxOptions HttpsOptions() const
+    {
+        SandboxOptions options;
+        options.https = true;
+        options.caFile = caFile.Path();
+        return options;
+    }
+
+    TemporaryFile caFile;
+};
+
+class HttpsTrustTest : public HttpsFormTest, public testing::WithParamInterface<bool>
+{};
+
+TEST_P(HttpsTrustTest, TheSearchRunsWhenTheDeploymentTrustsTheSandboxsAuthority)
+{
+    const bool trusted = GetParam();
+    StartSandbox(HttpsOptions());
+    if (trusted) {
+        deployment.caFile = caFile.Path();
+    }
+    CreateForm();
+    form->FormCreate();
+    ASSERT_TRUE(WaitIdle());
+    if (trusted) {
+        EXPECT_TRUE(view.warnings.empty());
+        ASSERT_EQ(view.pages.size(), 2u);
+        EXPECT_GT(BlockCount(view.pages[1]), 0u);
+        EXPECT_EQ(RequestsOf(kUserLookup).size(), 1u);
+    } else {
+        EXPECT_EQ(view.TopNodes().size(), kDesignTimeCategories.size());
+        ASSERT_EQ(view.warnings.size(), 1u);
+        EXPECT_EQ(view.warnings[0].text, "没有找到相关商品");
+        EXPECT_TRUE(sandbox->Requests().empty()) << "a request passed an untrusted handshake";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trust,
+                         HttpsTrustTest,
+                         testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &trust) {
+                             return trust.param ? "Trusted" : "Untrusted";
+                         });
+
+// Each search sends the item search and the seller lookup on the connections the previous search
+// used: over https, a new connection costs its handshakes' round trips every time.
+TEST_F(HttpsFormTest, ASearchReusesTheConnectionsOfThePreviousOne)
+{
+    SandboxOptions options = HttpsOptions();
+    options.keepAlive = std::chrono::minutes(1);
+    StartSandbox(options);
+    deployment.caFile = caFile.Path();
+    CreateForm();
+    form->FormCreate();
+    ASSERT_TRUE(WaitIdle());
+    const std::size_t connections = sandbox->ConnectionsAccepted();
+    for (int search = 0; search < 2; ++search) {
+        form->Button1Click();
+        ASSERT_TRUE(WaitIdle());
+    }
+    EXPECT_EQ(RequestsOf(kItemSearch).size(), 3u);
+    EXPECT_EQ(RequestsOf(kUserLookup).size(), 3u);
+    EXPECT_EQ(view.pages.size(), 6u);
+    EXPECT_EQ(sandbox->ConnectionsAccepted(), connections);
 }
 
 } // namespace

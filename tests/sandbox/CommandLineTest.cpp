@@ -23,6 +23,11 @@ TEST(CommandLineTest, ReadsOptionsAndFaultFlags)
                                                "--latency-ms",
                                                "20",
                                                "--every-answer-latency-ms=250",
+                                               "--connection-latency-ms",
+                                               "200",
+                                               "--https",
+                                               "--ca-file",
+                                               "/run/velmora/ca.pem",
                                                "--quiet"});
     const SandboxOptions &o = line.options;
     EXPECT_FALSE(line.help);
@@ -38,6 +43,10 @@ TEST(CommandLineTest, ReadsOptionsAndFaultFlags)
     EXPECT_EQ(o.faults.config, SandboxFaults::Config::Partial);
     EXPECT_EQ(o.faults.addedLatency, std::chrono::milliseconds(20));
     EXPECT_EQ(o.faults.everyAnswerLatency, std::chrono::milliseconds(250));
+    EXPECT_EQ(o.faults.connectionLatency, std::chrono::milliseconds(200));
+    EXPECT_TRUE(o.https);
+    EXPECT_EQ(o.caFile, "/run/velmora/ca.pem");
+    EXPECT_FALSE(ParseCommandLine({}).options.https);
 }
 
 TEST(CommandLineTest, RefusesWhatItCannotRead)
@@ -50,9 +59,13 @@ TEST(CommandLineTest, RefusesWhatItCannotRead)
             {"--delay", "taobao.users.get"},
             {"--latency-ms", "-5"},
             {"--every-answer-latency-ms", "soon"},
+            {"--connection-latency-ms", "-1"},
             {"--every-answer-latency-ms", "86400001"},
             {"--error", "all=2147483648"},
             {"--quiet=yes"},
+            {"--https"},
+            {"--ca-file", "/run/velmora/ca.pem"},
+            {"--https=yes", "--ca-file", "ca.pem"},
             {"--frobnicate"},
     };
     for (const auto &args : bad) {
@@ -69,7 +82,10 @@ TEST(CommandLineTest, TheUsageListsEveryFlagWithItsValue)
                              "\n  --config-file FILE ",
                              "\n  --latency-ms N ",
                              "\n  --every-answer-latency-ms N ",
+                             "\n  --connection-latency-ms N ",
                              "\n  --hostile-sellers ",
+                             "\n  --https ",
+                             "\n  --ca-file FILE ",
                              "\n  --quiet ",
                              "\n  --delay METHOD=MS ",
                              "\n  --http500 METHOD ",

@@ -1,4 +1,6 @@
 #include "clients/HttpClient.h"
+#include "sandbox/SandboxServer.h"
+#include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -73,41 +76,103 @@ std::string FirstLine(int fd, std::chrono::milliseconds deadline)
     }
 }
 
-// velmora-sandbox as a publisher runs it: first line the port, serving until SIGTERM.
+// Starts velmora-sandbox with the arguments, its standard output into the descriptor.
+pid_t StartSandbox(const std::vector<std::string> &args, int output)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(output, STDOUT_FILENO);
+        std::vector<char *> argv{const_cast<char *>("velmora-sandbox")};
+        for (const std::string &arg : args) {
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(VELMORA_SANDBOX_EXECUTABLE, argv.data());
+        _exit(127);
+    }
+    return child;
+}
+
+// velmora-sandbox as a publisher runs it: first line the port, serving until SIGTERM; serving
+// https, the authority's certificate is in its file once the port is printed.
 TEST(ExecutableTest, PrintsItsPortServesAndStopsCleanlyOnSigterm)
 {
-    int output[2];
-    ASSERT_EQ(pipe(output), 0);
+    const TemporaryFile caFile;
+
+    const struct
+    {
+        const char *scheme;
+        std::vector<std::string> args;
+    } cases[] = {
+            {"http", {"--port", "0", "--quiet"}},
+            {"https", {"--port", "0", "--quiet", "--https", "--ca-file", caFile.Path()}},
+    };
+
+    for (const auto &c : cases) {
+        int output[2];
+        ASSERT_EQ(pipe(output), 0);
+        const pid_t child = StartSandbox(c.args, output[1]);
+        ASSERT_GE(child, 0);
+        ChildGuard guard(child);
+        close(output[1]);
+        const std::string line = FirstLine(output[0], 10s);
+        close(output[0]);
+        const int port = std::atoi(line.c_str());
+        ASSERT_GT(port, 0) << c.scheme << ": " << line;
+
+        HttpClient http;
+        if (c.scheme == std::string("https")) {
+            EXPECT_TRUE(caFile.Text().ends_with("-----END CERTIFICATE-----\n"));
+            http.SetCaFile(caFile.Path());
+        }
+        const std::string config =
+                http.Get(std::string(c.scheme) + "://127.0.0.1:" + std::to_string(port)
+                         + "/taoke/8f14e45fceea167a5a36dedd4bea2543/"
+                           "c9f0f895fb98ab9159f51fd0297e236d/api.php");
+        EXPECT_NE(config.find("<app_sec>"), std::string::npos) << c.scheme;
+
+        const int status = guard.SignalAndReap(SIGTERM);
+        EXPECT_TRUE(WIFEXITED(status)) << c.scheme << ": ended by a signal instead of stopping";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.scheme;
+    }
+}
+
+// A second sandbox on a port that one serves must not start: the kernel would share the
+// connections between the two, and a client would meet either at random.
+TEST(ExecutableTest, RefusesAPortThatAnotherServerListensOn)
+{
+    SandboxOptions options;
+    options.logRequests = false;
+    const SandboxServer first(options);
+    const std::string port = std::to_string(first.Port());
+
+    int errors[2];
+    ASSERT_EQ(pipe(errors), 0);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        dup2(output[1], STDOUT_FILENO);
-        close(output[0]);
-        close(output[1]);
+        dup2(errors[1], STDERR_FILENO);
+        close(errors[0]);
+        close(errors[1]);
+        freopen("/dev/null", "w", stdout);
         execl(VELMORA_SANDBOX_EXECUTABLE,
               "velmora-sandbox",
               "--port",
-              "0",
+              port.c_str(),
               "--quiet",
               static_cast<char *>(nullptr));
         _exit(127);
     }
     ChildGuard guard(child);
-    close(output[1]);
-    const std::string line = FirstLine(output[0], 10s);
-    close(output[0]);
-    const int port = std::atoi(line.c_str());
-    ASSERT_GT(port, 0) << line;
-
-    HttpClient http;
-    const std::string config = http.Get("http://127.0.0.1:" + std::to_string(port)
-                                        + "/taoke/8f14e45fceea167a5a36dedd4bea2543/"
-                                          "c9f0f895fb98ab9159f51fd0297e236d/api.php");
-    EXPECT_NE(config.find("<app_sec>"), std::string::npos);
-
+    close(errors[1]);
+    const std::string message = FirstLine(errors[0], 10s);
+    close(errors[0]);
+    EXPECT_EQ(message,
+              "velmora-sandbox: port " + port + " is taken: another program listens there");
+    // Still running here means it listens beside the first: SIGTERM ends it with status 0.
     const int status = guard.SignalAndReap(SIGTERM);
-    EXPECT_TRUE(WIFEXITED(status)) << "ended by a signal instead of stopping";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST(ExecutableTest, RefusesAnUnknownOption)

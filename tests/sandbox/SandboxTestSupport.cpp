@@ -15,6 +15,14 @@ SandboxOptions QuietOptions()
     return options;
 }
 
+SandboxOptions HttpsOptions(const TemporaryFile &caFile)
+{
+    SandboxOptions options = QuietOptions();
+    options.https = true;
+    options.caFile = caFile.Path();
+    return options;
+}
+
 RawAnswer RawGet(const SandboxServer &sandbox, const std::string &pathAndQuery)
 {
     return RawGet(sandbox.Port(), pathAndQuery);

@@ -7,6 +7,7 @@
 #include "clients/TaobaokeListurl.h"
 #include "clients/TaobaokeShop.h"
 #include "sandbox/SandboxServer.h"
+#include "tests/support/TemporaryFile.h"
 
 #include <map>
 #include <string>
@@ -16,6 +17,9 @@ namespace velmora {
 
 // A sandbox on a free port, without log lines.
 SandboxOptions QuietOptions();
+
+// The same serving https, with its authority's certificate written to the file.
+SandboxOptions HttpsOptions(const TemporaryFile &caFile);
 
 struct RawAnswer
 {

@@ -1,5 +1,7 @@
 #include "tests/support/LoopbackServer.h"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace velmora {
@@ -150,31 +152,43 @@ void LoopbackServer::SendSetAnswer(httplib::Response &response)
         }
     }
     response.status = answer.status;
-    if (answer.trickle > std::chrono::milliseconds(0)) {
-        response.set_chunked_content_provider(answer.contentType,
-                                              [this, body = answer.body, pause = answer.trickle](
-                                                      std::size_t offset, httplib::DataSink &sink) {
-                                                  if (offset >= body.size()) {
-                                                      sink.done();
-                                                      return true;
-                                                  }
-                                                  return Pause(pause)
-                                                          && sink.write(body.data() + offset, 1);
-                                              });
-        return;
+    if (!answer.contentEncoding.empty()) {
+        response.set_header("Content-Encoding", answer.contentEncoding);
     }
-    if (answer.announcedLength > answer.body.size()) {
+    // Providers of a known length: the library compresses the other answers when the client
+    // offers a coding, which would hold a trickle back and change the bytes on the wire.
+    const auto body = std::make_shared<const std::string>(std::move(answer.body));
+    if (answer.trickle > std::chrono::milliseconds(0)) {
         response.set_content_provider(
-                answer.announcedLength,
+                body->size(),
                 answer.contentType,
-                [body = answer.body](std::size_t offset, std::size_t, httplib::DataSink &sink) {
-                    // Refusing to go on after the body drops the connection.
-                    return offset < body.size()
-                            && sink.write(body.data() + offset, body.size() - offset);
+                [this, body, pause = answer.trickle](
+                        std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                    return Pause(pause) && sink.write(body->data() + offset, 1);
                 });
         return;
     }
-    response.set_content(answer.body, answer.contentType);
+    if (answer.announcedLength > body->size()) {
+        response.set_content_provider(
+                answer.announcedLength,
+                answer.contentType,
+                [body](std::size_t offset, std::size_t, httplib::DataSink &sink) {
+                    // Refusing to go on after the body drops the connection.
+                    return offset < body->size()
+                            && sink.write(body->data() + offset, body->size() - offset);
+                });
+        return;
+    }
+    if (body->empty()) {
+        response.set_content(std::string(), answer.contentType);
+        return;
+    }
+    response.set_content_provider(
+            body->size(),
+            answer.contentType,
+            [body](std::size_t offset, std::size_t length, httplib::DataSink &sink) {
+                return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+            });
 }
 
 } // namespace velmora

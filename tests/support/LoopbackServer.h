@@ -15,9 +15,10 @@
 namespace velmora {
 
 // A small HTTP server on 127.0.0.1 and an ephemeral port for tests. It answers every GET with
-// what the test sets, or with the handler of a route the test gives for the request's path, and
-// records the request targets it saw. A handler can hold its answer at the server's gate until
-// the test lets it through; every wait of the server ends when the server stops.
+// what the test sets, byte for byte (never compressed on its own), or with the handler of a route
+// the test gives for the request's path, and records the request targets it saw. A handler can hold
+// its answer at the server's gate until the test lets it through; every wait of the server ends
+// when the server stops.
 class LoopbackServer
 {
 public:
@@ -33,6 +34,8 @@ public:
         // When above zero: the body goes out one byte at a time, each after this pause, so that
         // no read waits long while the whole answer takes long.
         std::chrono::milliseconds trickle{0};
+        // When not empty: sent as the Content-Encoding, the body being encoded so already.
+        std::string contentEncoding{};
     };
 
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;

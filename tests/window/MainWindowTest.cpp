@@ -4,6 +4,7 @@
 #include "WindowUnderTest.h"
 #include "controller/ResultsPage.h"
 #include "sandbox/SandboxServer.h"
+#include "tests/support/TemporaryFile.h"
 #include "window/ApplicationLook.h"
 #include "window/BadgeImages.h"
 #include "window/WindowDesign.h"
@@ -92,11 +93,16 @@ MainWindowTest::~MainWindowTest() = default;
 void MainWindowTest::initTestCase()
 {
     ApplicationLook::Apply(*qApp);
+    m_caFile = std::make_unique<TemporaryFile>();
     SandboxOptions options;
     options.hostileSellers = true;
     options.logRequests = false;
+    options.https = true;
+    options.caFile = m_caFile->Path();
     m_sandbox = std::make_unique<SandboxServer>(options);
-    m_ui = std::make_unique<WindowUnderTest>(SandboxDeployment(*m_sandbox));
+    Deployment deployment = SandboxDeployment(*m_sandbox);
+    deployment.caFile = m_caFile->Path();
+    m_ui = std::make_unique<WindowUnderTest>(deployment);
     QVERIFY(QTest::qWaitForWindowExposed(m_ui->Window()));
     WaitForNewDocumentWithItems(40);
     m_firstPageShown = true;
@@ -106,6 +112,7 @@ void MainWindowTest::cleanupTestCase()
 {
     m_ui.reset();
     m_sandbox.reset();
+    m_caFile.reset();
 }
 
 void MainWindowTest::cleanup()
@@ -170,7 +177,17 @@ void MainWindowTest::startUpShowsTheFetchedTreeAndTheDesignedControls()
 {
     ShowFirstPage();
     QWebEnginePage *page = m_ui->Browser()->page();
+    // Pictures and badges over https, from an authority only the deployment trusts.
     QVERIFY(WaitForScriptValue(page, kPicturesLoaded, true));
+    const QString root = QString::fromStdString(m_sandbox->SiteRoot());
+    QVERIFY(root.startsWith("https://"));
+    const QVariantList blocks = RunScript(page, kBlockValues).toList();
+    QVERIFY(!blocks.isEmpty());
+    for (const QVariant &block : blocks) {
+        const QStringList values = block.toStringList();
+        QVERIFY2(values[0].startsWith(root) && values[3].startsWith(root),
+                 qPrintable(values.join(' ')));
+    }
     SaveScreenshot(m_ui->Window(), "start-up");
     QCOMPARE(RunScript(page, kPagerBelowItems), QVariant(true));
 
@@ -290,7 +307,8 @@ void MainWindowTest::sellerLinksOpenTheShopsAffiliateLink()
     std::erase_if(shopLookups, [](const auto &r) { return r.method != "taobao.shop.get"; });
     QCOMPARE(shopLookups.size(), std::size_t{1});
     QCOMPARE(QString::fromStdString(shopLookups.front().params.at("nick")), nick);
-    QCOMPARE(m_ui->Opened().first().scheme(), QString("http"));
+    QVERIFY(m_ui->Opened().first().toString().startsWith(
+            QString::fromStdString(m_sandbox->SiteRoot())));
     QVERIFY(m_ui->Caption().startsWith(IdleCaptionStart())); // no search was started
 }
 

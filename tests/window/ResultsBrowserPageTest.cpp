@@ -1,6 +1,10 @@
 #include "ResultsBrowserPageTest.h"
 
 #include "WebTestSupport.h"
+#include "sandbox/Catalogue.h"
+#include "sandbox/SandboxServer.h"
+#include "sandbox/ThrowAwayAuthority.h"
+#include "tests/support/TemporaryFile.h"
 #include "window/BrowserInputFilter.h"
 #include "window/MemoryDocumentLoader.h"
 #include "window/ResultsBrowserPage.h"
@@ -294,6 +298,51 @@ void ResultsBrowserPageTest::pagesOfAnySizeArriveWholeUnderTheBaseAddress()
     QCOMPARE(RunScript(m_page, "document.querySelectorAll('style').length"), QVariant(2));
     QCOMPARE(RunScript(m_page, "document.documentElement.attributes.length"), QVariant(0));
     QVERIFY(m_decided.isEmpty());
+}
+
+void ResultsBrowserPageTest::httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedTheirCertificate_data()
+{
+    QTest::addColumn<QString>("trust");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("the sandbox's authority") << "sandbox" << true;
+    QTest::newRow("no extra authority") << "" << false;
+    QTest::newRow("another run's authority") << "other" << false;
+}
+
+// The sandbox over https, its authority unknown to the engine: the page shows its picture only
+// with that authority as the deployment's extra one. Each row has a sandbox, so an authority and
+// a certificate, of its own.
+void ResultsBrowserPageTest::httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedTheirCertificate()
+{
+    QFETCH(QString, trust);
+    QFETCH(bool, shown);
+
+    const TemporaryFile caFile;
+    SandboxOptions options;
+    options.logRequests = false;
+    options.https = true;
+    options.caFile = caFile.Path();
+    const SandboxServer sandbox(options);
+    const TemporaryFile otherRun(ThrowAwayAuthority().CertificatePem());
+    m_page->TrustExtraAuthority(trust == "sandbox"         ? caFile.Path()
+                                        : trust == "other" ? otherRun.Path()
+                                                           : std::string());
+
+    const std::string picture = sandbox.SiteRoot() + "pic/"
+            + std::to_string(Catalogue().Items().front().iid) + ".jpg_160x160.jpg";
+    QVERIFY(picture.starts_with("https://127.0.0.1:"));
+    Show(QByteArray("<body><p id=marker>results</p><img id=picture src=\"") + picture.c_str()
+         + "\"></body>");
+    QVERIFY(WaitForScriptValue(m_page, "document.getElementById('picture').complete", true));
+    QCOMPARE(RunScript(m_page, "document.getElementById('picture').naturalWidth").toInt(),
+             shown ? 160 : 0);
+    bool fetched = false;
+    for (const RecordedRequest &request : sandbox.Requests()) {
+        fetched = fetched || request.path.starts_with("/pic/");
+    }
+    QCOMPARE(fetched, shown);
+    m_page->TrustExtraAuthority({});
 }
 
 } // namespace velmora

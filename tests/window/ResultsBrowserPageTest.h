@@ -33,6 +33,8 @@ private slots:
     void keysAndRightClicksAreDroppedWhileLeftClicksAndTheWheelPass();
     void pagesOfAnySizeArriveWholeUnderTheBaseAddress_data();
     void pagesOfAnySizeArriveWholeUnderTheBaseAddress();
+    void httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedTheirCertificate_data();
+    void httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedTheirCertificate();
 
 private:
     void Show(const QByteArray &html);

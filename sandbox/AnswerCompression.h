@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+// Whether an Accept-Encoding header takes gzip: "gzip" (or "x-gzip", or "*") among its codings,
+// without q=0.
+bool AcceptsGzip(std::string_view acceptEncoding);
+
+// Whether answers of the content type are worth compressing: text and XML, not pictures.
+bool IsCompressible(std::string_view contentType);
+
+// The text gzip-encoded (RFC 1952), at zlib's default level.
+std::string Gzip(std::string_view text);
+
+} // namespace velmora
