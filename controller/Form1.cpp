@@ -22,8 +22,12 @@ namespace {
 constexpr std::size_t kTopLevelRows = 64;
 constexpr std::size_t kChildRows = 60;
 
-// The start-up fetch's completion, numbered after the two search messages.
+// The completions of the other runs of the worker, numbered after the two search messages: the
+// start-up fetch, a link fetched for opening (a seller's shop or the keyword page) and a node's
+// sub-categories.
 constexpr int kStartUpDone = WM_SEARCH_FAILED + 1;
+constexpr int kLinkFetched = WM_SEARCH_FAILED + 2;
+constexpr int kChildrenFetched = WM_SEARCH_FAILED + 3;
 
 bool SameShopLink(const TaobaokeShopInfo &a, const TaobaokeShopInfo &b)
 {
@@ -145,9 +149,6 @@ void TForm1::FinishStartUp()
     if (m_worker) {
         m_worker->WaitIdle(); // the fetch posts its completion just before its last step
     }
-    // Later fetches of these two run on the main thread, with no stop token.
-    XMLData1.Http().SetStopToken({});
-    m_clients.categories.Http().SetStopToken({});
     m_startingUp = false;
     FillCategoryTree();
     m_view.SetCaption(m_windowCaption);
@@ -159,6 +160,11 @@ void TForm1::FinishStartUp()
 void TForm1::FormClose()
 {
     m_view.NavigateBlank();
+    // Nothing that is still on its way reaches the window once it closes.
+    ++m_run;
+    if (m_worker) {
+        m_worker->StopRunning();
+    }
 }
 
 void TForm1::Button1Click()
@@ -169,9 +175,12 @@ void TForm1::Button1Click()
 
 void TForm1::StartSearch()
 {
-    if (Searching != 0 || m_startingUp) {
+    // A search takes over from a command still fetching (whose result is then dropped), never from
+    // another search or the start-up fetch.
+    if (m_startingUp || (Searching != 0 && !m_commandRunning)) {
         return;
     }
+    m_commandRunning = false;
     m_view.SetCaption(std::string(kSearchingCaption));
     Results.assign(kResultRows, Info{});
     NormalizeRanges();
@@ -346,6 +355,14 @@ void TForm1::OnCompletion(int message, std::uint64_t run)
     case kStartUpDone:
         OnStartUpFetched();
         break;
+    case kLinkFetched:
+        EndCommand();
+        OpenWebAddress(m_fetchedLink);
+        break;
+    case kChildrenFetched:
+        EndCommand();
+        ShowChildCategories(m_expandingNode, m_fetchedChildren);
+        break;
     case WM_SEARCH_DONE:
         WMSearchDone();
         break;
@@ -403,19 +420,56 @@ void TForm1::WebBrowser1BeforeNavigate2(const std::string &address, bool &cancel
     }
 }
 
+bool TForm1::StartCommand(std::function<int(const std::stop_token &)> fetch)
+{
+    if (m_startingUp || (Searching != 0 && !m_commandRunning)) {
+        return false;
+    }
+    if (!StartWorker(
+                [this, fetch = std::move(fetch)](const std::stop_token &stop, std::uint64_t run) {
+                    int message = kLinkFetched;
+                    try {
+                        message = fetch(stop);
+                    } catch (...) {
+                        // What the fetch left stands for nothing fetched.
+                    }
+                    PostCompletion(message, run);
+                })) {
+        return false;
+    }
+    m_commandRunning = true;
+    m_view.SetCaption(std::string(kSearchingCaption));
+    m_view.SetControlsEnabled(false);
+    return true;
+}
+
+void TForm1::EndCommand()
+{
+    m_commandRunning = false;
+    m_view.SetControlsEnabled(true);
+    m_view.SetCaption(m_windowCaption);
+}
+
 void TForm1::OpenShop(const std::string &nick)
 {
-    if (m_startingUp) {
-        return;
-    }
+    StartCommand([this, nick](const std::stop_token &stop) {
+        m_fetchedLink = FetchShopLink(nick, stop);
+        return kLinkFetched;
+    });
+}
+
+std::string TForm1::FetchShopLink(const std::string &nick, const std::stop_token &stop)
+{
+    m_clients.shop.Http().SetStopToken(stop);
+    m_clients.shopLink.Http().SetStopToken(stop);
     Records<TaobaoShopTraits> shopRecords;
     shopRecords.conditions.app_key = m_itemRecords.conditions.app_key;
     shopRecords.conditions.app_secret = m_itemRecords.conditions.app_secret;
     shopRecords.conditions.nick = nick;
     LoadSection(XMLData1, shopRecords, m_deployment.gatewayUrl);
     const TaobaoShopInfo *shop = nullptr;
-    if (m_clients.shop.Query(shopRecords, shop) != 1 || !shop) {
-        return;
+    if (m_clients.shop.Query(shopRecords, shop) != 1 || !shop || stop.stop_requested()) {
+        return {};
     }
 
     Records<TaobaokeShopTraits> linkRecords;
@@ -429,14 +483,14 @@ void TForm1::OpenShop(const std::string &nick)
     const TaobaokeShopInfo before = m_clients.shopLink.Results()[0];
     const ATaobaokeShopInfo *links = nullptr;
     if (m_clients.shopLink.Query(linkRecords, links) != 1 || !links) {
-        return;
+        return {};
     }
     const TaobaokeShopInfo &link = (*links)[0];
     if (SameShopLink(link, before) && m_linkedShopSid != shop->sid) {
-        return;
+        return {};
     }
     m_linkedShopSid = shop->sid;
-    OpenWebAddress(link.click_url);
+    return link.click_url;
 }
 
 void TForm1::Button2Click()
@@ -449,6 +503,15 @@ void TForm1::Button2Click()
         m_view.ShowWarning(std::string(kEnterKeywordText), m_windowCaption);
         return;
     }
+    StartCommand([this, keyword](const std::stop_token &stop) {
+        m_fetchedLink = FetchKeywordLink(keyword, stop);
+        return kLinkFetched;
+    });
+}
+
+std::string TForm1::FetchKeywordLink(const std::string &keyword, const std::stop_token &stop)
+{
+    m_clients.keywordLink.Http().SetStopToken(stop);
     Records<TaobaokeListurlTraits> records;
     records.conditions.q = keyword;
     records.conditions.nick = m_deployment.affiliateNick;
@@ -456,9 +519,10 @@ void TForm1::Button2Click()
     records.conditions.app_secret = m_itemRecords.conditions.app_secret;
     LoadSection(XMLData1, records, m_deployment.gatewayUrl);
     const TaobaokeListurlInfo *link = nullptr;
-    if (m_clients.keywordLink.Query(records, link) == 1 && link) {
-        OpenWebAddress(link->keyword_click_url);
+    if (m_clients.keywordLink.Query(records, link) != 1 || !link) {
+        return {};
     }
+    return link->keyword_click_url;
 }
 
 void TForm1::Label5Click()
@@ -504,18 +568,44 @@ void TForm1::FillCategoryTree()
 
 void TForm1::TreeView1Expanding(TreeNode node)
 {
+    // Loaded once: the placeholder child, which has no text, stands for children not loaded yet.
     if (m_startingUp || !node || m_view.ChildCount(node) == 0
         || !m_view.NodeText(m_view.Child(node, 0)).empty()) {
         return;
     }
-    m_view.RemoveChildren(node);
-    m_catsRecords.conditions.parent_cid = std::to_string(m_view.NodeId(node));
+    const TreeNode before = m_expandingNode;
+    m_expandingNode = node;
+    const bool started = StartCommand(
+            [this, parentCid = std::to_string(m_view.NodeId(node))](const std::stop_token &stop) {
+                m_fetchedChildren = FetchChildCategories(parentCid, stop);
+                return kChildrenFetched;
+            });
+    if (!started) {
+        m_expandingNode = before;
+    }
+}
+
+const ATaobaoCatsInfo *TForm1::FetchChildCategories(const std::string &parentCid,
+                                                    const std::stop_token &stop)
+{
+    m_clients.categories.Http().SetStopToken(stop);
+    m_catsRecords.conditions.parent_cid = parentCid;
     const ATaobaoCatsInfo *rows = nullptr;
     if (m_clients.categories.Query(m_catsRecords, rows) != 1 || !rows) {
-        return;
+        return nullptr;
     }
     CatRows = rows;
-    for (const TaobaoCatsInfo &row : FilledRows(*CatRows, &TaobaoCatsInfo::name, kChildRows)) {
+    return rows;
+}
+
+void TForm1::ShowChildCategories(TreeNode node, const ATaobaoCatsInfo *rows)
+{
+    // A node whose load failed keeps no placeholder, and is not loaded again.
+    m_view.RemoveChildren(node);
+    if (!rows) {
+        return;
+    }
+    for (const TaobaoCatsInfo &row : FilledRows(*rows, &TaobaoCatsInfo::name, kChildRows)) {
         if (const auto id = ParseCategoryId(row.cid)) {
             m_view.AddChildNode(node, row.name, *id);
         }

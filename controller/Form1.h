@@ -80,7 +80,20 @@ private:
     void FinishStartUp();
     void FillCategoryTree();
     void ShowHtml(const std::string &html);
+    // The commands that fetch on the worker like a search: the busy state shows meanwhile, and a
+    // newer command, a search or closing the window drops what the fetch brings. `fetch` runs on
+    // the worker and returns the completion to post. False when it cannot start now (during the
+    // start-up fetch or a search).
+    bool StartCommand(std::function<int(const std::stop_token &)> fetch);
+    void EndCommand();
     void OpenShop(const std::string &nick);
+    // Worker thread: the link to open, or empty when there is none.
+    std::string FetchShopLink(const std::string &nick, const std::stop_token &stop);
+    std::string FetchKeywordLink(const std::string &keyword, const std::stop_token &stop);
+    // Worker thread: the node's sub-categories, or null when the fetch failed.
+    const ATaobaoCatsInfo *FetchChildCategories(const std::string &parentCid,
+                                                const std::stop_token &stop);
+    void ShowChildCategories(TreeNode node, const ATaobaoCatsInfo *rows);
     void OpenWebAddress(const std::string &url);
     SearchCriteria TakeCriteria() const;
 
@@ -115,8 +128,13 @@ private:
     std::int32_t PageNo = 1;
     PInfo Results;
     std::string CategoryId;
-    // The shop whose link row 0 of TaobaokeShop1 holds.
+    // The shop whose link row 0 of the shop link client holds (worker thread).
     std::string m_linkedShopSid;
+    // What the last command fetched, handed to the main thread with its completion.
+    std::string m_fetchedLink;
+    const ATaobaoCatsInfo *m_fetchedChildren = nullptr;
+    TreeNode m_expandingNode{};
+    bool m_commandRunning = false; // a command's fetch is the worker's latest run
 
     // True while the start-up fetch runs: the worker owns the configuration reader, the category
     // client and every record, and the handlers that use them do nothing.

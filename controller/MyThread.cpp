@@ -24,11 +24,18 @@ void TMyThread::Run(Body body)
     std::stop_source runStop;
     {
         const std::lock_guard lock(m_mutex);
+        m_runStop.request_stop();
         m_runStop = std::move(runStop);
         m_next = std::move(body);
         m_searching = 1;
     }
     m_changed.notify_all();
+}
+
+void TMyThread::StopRunning()
+{
+    const std::lock_guard lock(m_mutex);
+    m_runStop.request_stop();
 }
 
 void TMyThread::WaitIdle()
@@ -51,7 +58,7 @@ void TMyThread::Execute(const std::stop_token &threadStop) noexcept
         }
         body = nullptr; // what it holds goes before the run counts as ended
         lock.lock();
-        m_searching = 0;
+        m_searching = m_next ? 1 : 0;
         m_changed.notify_all();
     }
 }

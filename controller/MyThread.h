@@ -10,9 +10,10 @@
 namespace velmora {
 
 // The search worker, kept for the window's life so that a run starts without starting a thread.
-// It runs the bodies handed to it one at a time. The busy flag is 1 from Run until the body has
-// returned (or thrown), which is the run's last step. Each body gets a stop token of its own;
-// destruction requests the running body's stop, ends the thread and waits for it, so a body that
+// It runs the bodies handed to it one at a time. The busy flag is 1 from Run until the last body
+// handed over has returned (or thrown), which is its run's last step. Each body gets a stop token
+// of its own; a body handed over while another runs asks that one to stop and runs after it.
+// Destruction requests the running body's stop, ends the thread and waits for it, so a body that
 // honours its token ends promptly.
 class TMyThread
 {
@@ -25,8 +26,11 @@ public:
     TMyThread(const TMyThread &) = delete;
     TMyThread &operator=(const TMyThread &) = delete;
 
-    // Hands the body to the worker and sets the busy flag. Only while the flag is 0.
+    // Hands the body to the worker and sets the busy flag. A body still running is asked to stop;
+    // one handed over and not yet started is dropped.
     void Run(Body body);
+    // Asks the running body, if any, to stop.
+    void StopRunning();
     // Returns once the body handed over last has returned.
     void WaitIdle();
 

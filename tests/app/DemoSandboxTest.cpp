@@ -177,6 +177,7 @@ TEST(DemoSandboxTest, TheWindowNeverReachesAListenerOnTheCompiledPort)
     demo.Form().Label5Click(); // the web address under the tree
     demo.view.keyword = "连衣裙";
     demo.Form().Button2Click(); // the keyword's link
+    ASSERT_TRUE(demo.WaitIdle());
     ASSERT_EQ(demo.view.openedUrls.size(), 2u);
     for (const std::string &opened : demo.view.openedUrls) {
         EXPECT_TRUE(opened.starts_with(demo.Sandbox().SiteRoot())) << opened;

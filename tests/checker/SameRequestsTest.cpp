@@ -48,7 +48,9 @@ ProgramRequests(SandboxServer &sandbox, const Deployment &deployment, const std:
     const std::string nicks = LastRequests(sandbox)["taobao.users.get"]["nicks"];
     bool cancel = false;
     form.WebBrowser1BeforeNavigate2(MakeSellerLink(nicks.substr(0, nicks.find(','))), cancel);
+    EXPECT_TRUE(idle());
     form.Button2Click();
+    EXPECT_TRUE(idle());
     return LastRequests(sandbox);
 }
 

@@ -150,6 +150,7 @@ TEST_F(Form1OfflineTest, KeywordButtonAsksForAKeywordAndOpensNothingWithoutCrede
 
     view.keyword = "连衣裙";
     form->Button2Click();
+    ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(view.warnings.size(), 1u);
     EXPECT_TRUE(view.openedUrls.empty());
 }
@@ -186,8 +187,7 @@ TEST_F(Form1OfflineTest, NavigationsThatAreNoPageCommandAreDecidedWithoutASearch
                           Case{"https://s.click.example/t?e=1", false},
                           Case{"javascript:alert(1)", true},
                           Case{"file:///etc/passwd", true},
-                          Case{"http://back/", true}, // page 1: nothing happens
-                          Case{"http://velmora-seller/?nick=%61", true}}) {
+                          Case{"http://back/", true}}) { // page 1: nothing happens
         SCOPED_TRACE(c.address);
         bool cancel = !c.cancel;
         form->WebBrowser1BeforeNavigate2(c.address, cancel);
@@ -196,6 +196,17 @@ TEST_F(Form1OfflineTest, NavigationsThatAreNoPageCommandAreDecidedWithoutASearch
     }
     view.PumpPending();
     EXPECT_TRUE(view.captions.empty());
+    EXPECT_TRUE(view.pages.empty());
+    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_TRUE(view.openedUrls.empty());
+
+    // A seller link fetches the shop's link on the worker, busy meanwhile; without credentials
+    // it opens nothing, says nothing and keeps the page.
+    bool seller = false;
+    form->WebBrowser1BeforeNavigate2("http://velmora-seller/?nick=%61", seller);
+    EXPECT_TRUE(seller);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(view.captions, (std::vector<std::string>{"正在搜索商品,请稍等......", kCaption}));
     EXPECT_TRUE(view.pages.empty());
     EXPECT_TRUE(view.warnings.empty());
     EXPECT_TRUE(view.openedUrls.empty());

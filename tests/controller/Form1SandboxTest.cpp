@@ -336,6 +336,7 @@ TEST_F(Form1SandboxTest, HostileSellersShowAsTextAndTheirLinksReachTheirShops)
         bool cancel = false;
         form->WebBrowser1BeforeNavigate2(MakeSellerLink(hostile), cancel);
         EXPECT_TRUE(cancel);
+        ASSERT_TRUE(WaitIdle());
         const auto shops = RequestsOf("taobao.shop.get");
         ASSERT_EQ(shops.size(), 1u);
         EXPECT_EQ(shops[0].params.at("nick"), hostile);
@@ -359,6 +360,7 @@ TEST_F(Form1SandboxTest, KeywordButtonOpensTheKeywordLink)
 
     view.keyword = "连衣裙 红色";
     form->Button2Click();
+    ASSERT_TRUE(WaitIdle());
     const auto requests = RequestsOf("taobao.taobaoke.listurl.get");
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].params.at("q"), "连衣裙 红色");
@@ -389,8 +391,10 @@ TEST_F(Form1SandboxTest, SectionsWithoutAGatewayUseTheDeploymentsGateway)
 
     view.keyword = "连衣裙";
     form->Button2Click();
+    ASSERT_TRUE(WaitIdle());
     bool cancel = false;
     form->WebBrowser1BeforeNavigate2(MakeSellerLink(nicks.front()), cancel);
+    ASSERT_TRUE(WaitIdle());
     for (const char *method :
          {kCategories, kItemSearch, kUserLookup, kKeywordLink, kShopLookup, kShopLink}) {
         EXPECT_EQ(RequestsOf(method).size(), 1u) << method;
@@ -424,7 +428,9 @@ TEST_F(Form1SandboxTest, ANodeLoadsAtMostSixtySubCategoriesOnce)
         ASSERT_TRUE(node);
         const std::size_t before = RequestsOf(kCategories).size();
         form->TreeView1Expanding(node);
+        ASSERT_TRUE(WaitIdle());
         form->TreeView1Expanding(node);
+        ASSERT_TRUE(WaitIdle());
         const auto requests = RequestsOf(kCategories);
         ASSERT_EQ(requests.size(), before + 1);
         EXPECT_EQ(requests.back().params.at("parent_cid"), std::to_string(c.id));

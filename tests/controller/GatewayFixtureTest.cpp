@@ -48,11 +48,19 @@ public:
                 view.PumpUntil([this] { return !form->IsSearching() && view.controlsEnabled; }));
     }
 
+    // Runs what a command started (a shop or keyword link) to its end.
+    void WaitIdle()
+    {
+        ASSERT_TRUE(
+                view.PumpUntil([this] { return !form->IsSearching() && view.controlsEnabled; }));
+    }
+
     void ClickSeller(const std::string &nick)
     {
         bool cancel = false;
         form->WebBrowser1BeforeNavigate2(MakeSellerLink(nick), cancel);
         EXPECT_TRUE(cancel);
+        WaitIdle();
     }
 
     FixtureGateway gateway;
@@ -105,8 +113,8 @@ TEST_F(GatewayFixtureTest, TheStartUpFetchRunsWhileTheWindowIsShown)
     form->Button1Click();
     view.keyword = "连衣裙";
     form->Button2Click();
-    ClickSeller("a");
     bool cancel = false;
+    form->WebBrowser1BeforeNavigate2(MakeSellerLink("a"), cancel);
     form->WebBrowser1BeforeNavigate2("http://next/", cancel);
     view.PumpPending();
     EXPECT_TRUE(view.pages.empty());
@@ -184,6 +192,92 @@ TEST_F(GatewayFixtureTest, AShopLinkOpensOnlyForTheShopItWasAnsweredFor)
     EXPECT_EQ(gateway.RequestsOf("taobao.taobaoke.shops.convert").size(), 4u);
 }
 
+// The commands that fetch on demand: a seller's shop link, the keyword's link and a node's
+// sub-categories. Each fetches on the worker, with the window busy meanwhile.
+struct OnDemandCommand
+{
+    std::string name;
+    std::string heldMethod; // whose answer the test holds back
+    std::function<void(GatewayFixtureTest &)> issue;
+};
+
+class OnDemandCommandTest : public GatewayFixtureTest,
+                            public testing::WithParamInterface<OnDemandCommand>
+{};
+
+const std::vector<OnDemandCommand> &OnDemandCommands()
+{
+    static const std::vector<OnDemandCommand> commands{
+            {"SellerLink",
+             "taobao.taobaoke.shops.convert",
+             [](GatewayFixtureTest &t) {
+                 bool cancel = false;
+                 t.form->WebBrowser1BeforeNavigate2(MakeSellerLink("a"), cancel);
+             }},
+            {"KeywordLink",
+             "taobao.taobaoke.listurl.get",
+             [](GatewayFixtureTest &t) {
+                 t.view.keyword = "连衣裙";
+                 t.form->Button2Click();
+             }},
+            {"Expand",
+             "taobao.itemcats.get",
+             [](GatewayFixtureTest &t) {
+                 t.form->TreeView1Expanding(t.view.TopNodes()[1]);
+             }},
+    };
+    return commands;
+}
+
+// The window stays responsive while the answer is held back and shows itself busy; an answer
+// that arrives after the window closed changes nothing.
+TEST_P(OnDemandCommandTest, FetchesOnTheWorkerAndDropsWhatArrivesAfterAClose)
+{
+    CreateAndSearch();
+    const std::vector<TreeNode> childrenBefore = view.Children(view.TopNodes()[1]);
+    gateway.HoldAnswersOf(GetParam().heldMethod);
+    GetParam().issue(*this); // returns while the answer is held
+    EXPECT_TRUE(form->IsSearching());
+    EXPECT_FALSE(view.controlsEnabled);
+    EXPECT_EQ(view.captions.back(), "正在搜索商品,请稍等......");
+    ASSERT_TRUE(gateway.WaitHeld(1));
+
+    form->FormClose();
+    gateway.OpenGate();
+    ASSERT_TRUE(view.PumpUntil([this] {
+        return gateway.AnswersOf(GetParam().heldMethod) >= 1 && !form->IsSearching();
+    }));
+    view.PumpPending();
+    EXPECT_TRUE(view.openedUrls.empty());
+    EXPECT_EQ(view.Children(view.TopNodes()[1]), childrenBefore);
+    EXPECT_FALSE(view.controlsEnabled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands,
+                         OnDemandCommandTest,
+                         testing::ValuesIn(OnDemandCommands()),
+                         CaseNames::ByName());
+
+// A second seller link clicked while the first one's link is on its way: only the second one's
+// shop opens.
+TEST_F(GatewayFixtureTest, ANewerSellerLinkDropsTheEarliersResult)
+{
+    CreateAndSearch();
+    gateway.HoldAnswersOf("taobao.shop.get");
+    bool cancel = false;
+    form->WebBrowser1BeforeNavigate2(MakeSellerLink("a"), cancel);
+    ASSERT_TRUE(gateway.WaitHeld(1));
+    form->WebBrowser1BeforeNavigate2(MakeSellerLink("d"), cancel);
+    EXPECT_TRUE(form->IsSearching());
+    ASSERT_TRUE(gateway.WaitHeld(2)); // the first request was abandoned; the second is held
+    gateway.OpenGate();
+    WaitIdle();
+    EXPECT_EQ(view.openedUrls, std::vector<std::string>{"https://shop.example/d"});
+    const auto lookups = gateway.RequestsOf("taobao.shop.get");
+    ASSERT_EQ(lookups.size(), 2u);
+    EXPECT_EQ(lookups[1].at("nick"), "d");
+}
+
 TEST_F(GatewayFixtureTest, OnlyWebAddressesAreOpened)
 {
     CreateAndSearch();
@@ -192,9 +286,11 @@ TEST_F(GatewayFixtureTest, OnlyWebAddressesAreOpened)
 
     view.keyword = "evil";
     form->Button2Click();
+    WaitIdle();
     EXPECT_TRUE(view.openedUrls.empty());
     view.keyword = "连衣裙";
     form->Button2Click();
+    WaitIdle();
     EXPECT_EQ(view.openedUrls, std::vector<std::string>{"http://search.example/s"});
     EXPECT_TRUE(view.warnings.empty());
 }
@@ -293,6 +389,7 @@ const std::vector<LateAnswer> &LateAnswers()
                  t.CreateAndSearch();
                  t.view.keyword = "连衣裙";
                  t.form->Button2Click();
+                 t.WaitIdle();
                  EXPECT_TRUE(t.view.openedUrls.empty());
                  EXPECT_TRUE(t.view.warnings.empty());
              }},

@@ -87,6 +87,7 @@ TEST_P(OnDemandFaultTest, AFailureShowsNothingAndChangesNothing)
     switch (GetParam().command) {
     case Command::Expand: {
         form->TreeView1Expanding(node);
+        ASSERT_TRUE(WaitIdle());
         const std::size_t shown = view.Children(node).size();
         if (GetParam().succeeds) {
             EXPECT_EQ(shown, 60u);
@@ -94,6 +95,7 @@ TEST_P(OnDemandFaultTest, AFailureShowsNothingAndChangesNothing)
             EXPECT_EQ(shown, 0u) << "a failed load leaves the node without children";
         }
         form->TreeView1Expanding(node);
+        ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(RequestsOf(kCategories).size(), 2u) << "start-up and one expansion";
         break;
     }
@@ -101,6 +103,7 @@ TEST_P(OnDemandFaultTest, AFailureShowsNothingAndChangesNothing)
         bool cancel = false;
         form->WebBrowser1BeforeNavigate2(MakeSellerLink(kHostileNick), cancel);
         EXPECT_TRUE(cancel);
+        ASSERT_TRUE(WaitIdle());
         ASSERT_EQ(RequestsOf(kShopLookup).size(), 1u);
         EXPECT_EQ(RequestsOf(kShopLookup)[0].params.at("nick"), kHostileNick);
         ExpectOpenedOnlyOnSuccess();
@@ -109,6 +112,7 @@ TEST_P(OnDemandFaultTest, AFailureShowsNothingAndChangesNothing)
     case Command::KeywordLink:
         view.keyword = "<script>连衣裙";
         form->Button2Click();
+        ASSERT_TRUE(WaitIdle());
         ASSERT_EQ(RequestsOf(kKeywordLink).size(), 1u);
         ExpectOpenedOnlyOnSuccess();
         break;

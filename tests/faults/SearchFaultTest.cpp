@@ -203,8 +203,10 @@ TEST_F(GatewayFaultTest, AGatewayThatRefusesConnectionsFailsTheSearchOnly)
     bool cancel = false;
     form->WebBrowser1BeforeNavigate2(sellerLink, cancel);
     EXPECT_TRUE(cancel);
+    ASSERT_TRUE(WaitIdle());
     view.keyword = "连衣裙";
     form->Button2Click();
+    ASSERT_TRUE(WaitIdle());
     EXPECT_TRUE(view.openedUrls.empty());
     ExpectFailureMessages(1);
 }
