@@ -246,6 +246,9 @@ public:
         m_document.SetStopToken(m_http.StopToken());
         m_outcome = ReadServiceAnswer(
                 m_document, body, Traits::CheckElement(m_xml), [this] { ParseResponse(); });
+        // The rows hold what was read. The tree of an answer is many times its size, and a large
+        // one must not stay until the next call.
+        m_document.Clear();
         return m_outcome.status == CallStatus::Ok;
     }
 

@@ -9,6 +9,26 @@
 
 namespace velmora {
 
+std::string Shortened(std::string_view text, std::size_t maxCharacters)
+{
+    constexpr std::string_view kEllipsis = "…";
+    std::size_t characters = 0;
+    std::size_t cut = 0; // where the text is cut if it needs one character more than the bound
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const bool startsCharacter = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+        if (!startsCharacter) {
+            continue;
+        }
+        if (characters + 1 == maxCharacters) {
+            cut = at;
+        }
+        if (++characters > maxCharacters) {
+            return std::string(text.substr(0, cut)) + std::string(kEllipsis);
+        }
+    }
+    return std::string(text);
+}
+
 std::string HtmlEscape(std::string_view text)
 {
     std::string escaped;
@@ -56,7 +76,7 @@ std::string FormatTemplate(std::string_view pattern, std::initializer_list<std::
 
 std::string AddressValue(std::string_view address)
 {
-    if (IsWebAddress(address)) {
+    if (IsWebAddress(address) && address.size() <= kMaxAddressBytes) {
         return HtmlEscape(address);
     }
     return std::string(kBlankAddress);
@@ -64,7 +84,7 @@ std::string AddressValue(std::string_view address)
 
 std::string PictureAddressValue(std::string_view address)
 {
-    if (IsWebAddress(address)) {
+    if (IsWebAddress(address) && address.size() <= kMaxAddressBytes) {
         return HtmlEscape(address) + std::string(kPictureSuffix);
     }
     return std::string(kBlankAddress);
@@ -78,14 +98,16 @@ std::string BadgeAddressValue(std::string_view address)
 std::string BuildItemBlock(const Info &row)
 {
     const std::string clickUrl = AddressValue(row.click_url);
-    const std::string title = HtmlEscape(row.title);
-    const std::string nick = HtmlEscape(row.nick);
+    const std::string title = HtmlEscape(Shortened(row.title, kMaxTitleCharacters));
+    const std::string nick = Shortened(row.nick, kMaxNickCharacters);
     std::string block = FormatTemplate(kItemBlockTemplates[0],
                                        {clickUrl, title, PictureAddressValue(row.pic_url)});
     block += FormatTemplate(kItemBlockTemplates[1], {clickUrl, title, title});
-    block += FormatTemplate(kItemBlockTemplates[2], {HtmlEscape(row.price)});
-    block += FormatTemplate(kItemBlockTemplates[3], {MakeSellerLink(row.nick), nick});
-    block += FormatTemplate(kItemBlockTemplates[4], {HtmlEscape(row.location)});
+    block += FormatTemplate(kItemBlockTemplates[2],
+                            {HtmlEscape(Shortened(row.price, kMaxPriceCharacters))});
+    block += FormatTemplate(kItemBlockTemplates[3], {MakeSellerLink(nick), HtmlEscape(nick)});
+    block += FormatTemplate(kItemBlockTemplates[4],
+                            {HtmlEscape(Shortened(row.location, kMaxLocationCharacters))});
     block += FormatTemplate(kItemBlockTemplates[5], {BadgeAddressValue(row.credit_pic_url)});
     return block;
 }

@@ -39,6 +39,20 @@ inline constexpr std::string_view PagerLinks =
 
 inline constexpr std::string_view PageTail = "</div></body>";
 
+// The most characters that one text of an item puts on the page, well above what the marketplace
+// lets a seller write: a longer text is cut (at a character's end) and ends with "…", so that no
+// answer can make the page, which shows each title three times, escaped, many times its size.
+inline constexpr std::size_t kMaxTitleCharacters = 120;
+inline constexpr std::size_t kMaxNickCharacters = 60;
+inline constexpr std::size_t kMaxLocationCharacters = 40;
+inline constexpr std::size_t kMaxPriceCharacters = 24;
+// The longest address a link or a picture of the page takes, the longest the browser engine
+// opens (2 MiB); a longer one is no address here.
+inline constexpr std::size_t kMaxAddressBytes = std::size_t{2} * 1024 * 1024;
+
+// The text cut to at most `maxCharacters` UTF-8 characters, the last of them "…" when it was cut.
+std::string Shortened(std::string_view text, std::size_t maxCharacters);
+
 // Escapes & < > " ' so that a value shows as text and cannot leave an attribute.
 std::string HtmlEscape(std::string_view text);
 
@@ -49,10 +63,10 @@ std::string FormatTemplate(std::string_view pattern,
 // What stands in a link or a picture for an address that is no web address.
 inline constexpr std::string_view kBlankAddress = "about:blank";
 
-// A service value for an href or src: escaped when it is an http or https address, otherwise
-// about:blank, so that no answer puts a script (a javascript: address) or a local file behind a
-// link or a picture of the page. An empty address is blank too: it would resolve to the page's
-// base address, and a click on it would open that.
+// A service value for an href or src: escaped when it is an http or https address of at most
+// kMaxAddressBytes, otherwise about:blank, so that no answer puts a script (a javascript: address)
+// or a local file behind a link or a picture of the page. An empty address is blank too: it would
+// resolve to the page's base address, and a click on it would open that.
 std::string AddressValue(std::string_view address);
 
 // What follows an item's picture address: the service serves a 160 by 160 pixel copy there.
@@ -66,8 +80,8 @@ std::string PictureAddressValue(std::string_view address);
 // shows no badge and fetches nothing.
 std::string BadgeAddressValue(std::string_view address);
 
-// One item block; every value of the row is escaped, and an address that is no web address is
-// left out (AddressValue).
+// One item block; every text of the row is cut to its bound and escaped, and an address that is
+// no web address is left out (AddressValue).
 std::string BuildItemBlock(const Info &row);
 
 // PageHead, a block per row up to the first row with an empty title (at most 40), PagerLinks,

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace velmora {
@@ -170,6 +171,64 @@ TEST(ResultsPageTest, AnAddressThatIsNoWebAddressOrEmptyBecomesTheBlankPage)
     EXPECT_EQ(AddressValue("HTTPS://Shop.Example/a?b=1&c=2"), "HTTPS://Shop.Example/a?b=1&amp;c=2");
     EXPECT_EQ(AddressValue("http://x/\"onmouseover=\"alert(1)"),
               "http://x/&quot;onmouseover=&quot;alert(1)");
+}
+
+TEST(ResultsPageTest, ShortenedCutsAtACharactersEndAndMarksTheCut)
+{
+    struct Case
+    {
+        const char *label;
+        std::string text;
+        std::size_t bound;
+        std::string expected;
+    };
+
+    const Case cases[] = {
+            {"shorter", "abc", 5, "abc"},
+            {"exactly the bound", "abcde", 5, "abcde"},
+            {"one over", "abcdef", 5, "abcd…"},
+            {"Chinese", "连衣裙红色长款", 5, "连衣裙红…"},
+            {"mixed", "a连b衣c裙", 4, "a连b…"},
+            {"empty", "", 3, ""},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Shortened(c.text, c.bound), c.expected) << c.label;
+    }
+}
+
+// One field of a hostile answer, a megabyte of characters that escaping makes six times longer,
+// puts only its bounded part on the page.
+TEST(ResultsPageTest, NoFieldPutsMoreThanItsBoundOnThePage)
+{
+    const std::string huge(1 << 20, '"');
+    const std::string longAddress = "http://img.example/" + std::string(kMaxAddressBytes, 'a');
+    const std::size_t ordinary = BuildItemBlock(Row("title")).size();
+
+    struct Case
+    {
+        const char *label;
+        std::function<void(Info &)> fill;
+        std::size_t bound; // of the characters the field shows
+    };
+
+    const Case cases[] = {
+            {"title", [&](Info &row) { row.title = huge; }, kMaxTitleCharacters},
+            {"nick", [&](Info &row) { row.nick = huge; }, kMaxNickCharacters},
+            {"location", [&](Info &row) { row.location = huge; }, kMaxLocationCharacters},
+            {"price", [&](Info &row) { row.price = huge; }, kMaxPriceCharacters},
+            {"picture", [&](Info &row) { row.pic_url = longAddress; }, 0},
+            {"link", [&](Info &row) { row.click_url = longAddress; }, 0},
+            {"badge", [&](Info &row) { row.credit_pic_url = longAddress; }, 0},
+    };
+    for (const Case &c : cases) {
+        Info row = Row("title");
+        c.fill(row);
+        const std::string block = BuildItemBlock(row);
+        // A title shows three times, a nick twice (once percent-encoded in its link): each
+        // character at most 9 bytes on the page. An address too long shows as about:blank.
+        EXPECT_LE(block.size(), ordinary + 3 * 9 * c.bound + kBlankAddress.size()) << c.label;
+        EXPECT_EQ(block.find(longAddress), std::string::npos) << c.label;
+    }
 }
 
 TEST(ResultsPageTest, EscapesTheFiveSpecialCharacters)
