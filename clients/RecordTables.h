@@ -29,8 +29,17 @@ struct NamedField
     std::string Record::*field;
 };
 
+// Whether a configuration document must hold a row's element. The rows added since the first
+// documents are optional: a document without them reads as it always did, and nothing reports
+// them missing.
+enum class InDocument {
+    Required,
+    Optional,
+};
+
 // An answer field of a client's rows: like a NamedField, and read from a child element of the
-// row (named by the XML record) instead of the row itself when `within` is given.
+// row (named by the XML record) instead of the row itself when `within` is given. An optional
+// field has no default: it is asked for and read only while the document names it.
 template <class Info, class XML>
 struct AnswerField
 {
@@ -38,7 +47,20 @@ struct AnswerField
     std::string_view defaultName;
     std::string Info::*field;
     std::string XML::*within = nullptr;
+    InDocument inDocument = InDocument::Required;
 };
+
+// What a section's extra group gives beyond the four records: the element and the field it fills,
+// every one optional. A client whose section has no extra group has no such fields.
+template <class Extra>
+struct ExtraField
+{
+    std::string_view element;
+    std::string Extra::*field;
+};
+
+struct NoExtra
+{};
 
 // Answer fields read from a record inside each row (a member's credit): the element of the
 // section's back group holding their elements, the row's member and the fields' table.
@@ -61,21 +83,27 @@ void FillNames(Record &record, std::span<const Row> table)
     }
 }
 
-// The named fields of a record joined with ",", in table order, empty ones included; a field read
-// from a child element of the row is asked for as "element.name".
+// The named fields of a record joined with ",", in table order, empty ones included but for the
+// optional ones, which are asked for only while named; a field read from a child element of the
+// row is asked for as "element.name".
 template <class Info, class XML>
 std::string
 JoinNames(const Info &info, const XML &xml, std::span<const AnswerField<Info, XML>> table)
 {
     std::string joined;
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (i > 0) {
+    bool first = true;
+    for (const auto &row : table) {
+        if (row.inDocument == InDocument::Optional && (info.*row.field).empty()) {
+            continue;
+        }
+        if (!first) {
             joined += ',';
         }
-        if (table[i].within) {
-            joined += xml.*table[i].within + ".";
+        first = false;
+        if (row.within) {
+            joined += xml.*row.within + ".";
         }
-        joined += info.*table[i].field;
+        joined += info.*row.field;
     }
     return joined;
 }

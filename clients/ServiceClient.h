@@ -58,6 +58,7 @@ concept ServiceTraits = requires(typename T::Conditions &conditions,
     std::span<const ParamRow<typename T::Conditions, typename T::Name>>(T::kParams);
     std::span<const AnswerField<typename T::Info, typename T::XML>>(T::kAnswerFields);
     std::span<const NamedField<typename T::XML>>(T::kElements);
+    std::span<const ExtraField<typename T::Extra>>(T::kExtraFields);
     {
         T::HasRequiredValues(std::as_const(conditions))
         } -> std::same_as<bool>;
@@ -96,7 +97,9 @@ struct ClientTraitsBase
     using Name = NameRecord;
     using XML = XmlRecord;
     using Result = Storage;
+    using Extra = NoExtra;
 
+    static constexpr std::array<ExtraField<NoExtra>, 0> kExtraFields{};
     static constexpr std::string_view kFixedTimestamp{};
     // Whether the section's back and xmlname groups are read only when the section holds them,
     // as its cond and name groups always are.
@@ -182,9 +185,20 @@ public:
     using XML = typename Traits::XML;
     using Result = typename Traits::Result;
 
+    // Query with what the section's extra group adds to the records (an item search's page size
+    // and its timestamp); both forms are the same for a client whose section has none.
     int Query(const Records<Traits> &records, const Result *&result)
     {
-        return Query(records.conditions, records.info, records.name, records.xml, result);
+        Conditions conditions = records.conditions;
+        bool clock = Traits::kFixedTimestamp.empty();
+        if constexpr (requires { Traits::ApplyExtra(records.extra, conditions, clock); }) {
+            Traits::ApplyExtra(records.extra, conditions, clock);
+        }
+        m_clockTimestamp = clock;
+        const int answered =
+                Query(std::move(conditions), records.info, records.name, records.xml, result);
+        m_clockTimestamp = Traits::kFixedTimestamp.empty();
+        return answered;
     }
 
     int Query(Conditions conditions, Info info, Name name, XML xml, const Result *&result)
@@ -217,9 +231,8 @@ public:
 
     std::string BuildRequestUrl() const
     {
-        const std::string timestamp = Traits::kFixedTimestamp.empty()
-                ? m_timestampSource()
-                : std::string(Traits::kFixedTimestamp);
+        const std::string timestamp =
+                m_clockTimestamp ? m_timestampSource() : std::string(Traits::kFixedTimestamp);
         return BuildSignedRequest<Traits>(m_conditions, m_info, m_name, m_xml, timestamp).url;
     }
 
@@ -292,6 +305,9 @@ private:
     XML m_xml;
     CallOutcome m_outcome;
     std::function<std::string()> m_timestampSource = &LocalTimestamp;
+    // The clock gives the timestamp, unless the client sends a fixed one and the call's section
+    // did not ask for the clock.
+    bool m_clockTimestamp = Traits::kFixedTimestamp.empty();
 };
 
 } // namespace velmora

@@ -54,6 +54,12 @@ struct TaobaoShopXML
     std::string shop;
 };
 
+// What the section's extra group adds.
+struct TaobaoShopExtra
+{
+    std::string enabled; // "no": no shop lookup is made
+};
+
 struct TaobaoShopTraits : ClientTraitsBase<TaobaoShopConditions,
                                            TaobaoShopInfo,
                                            TaobaoShopName,
@@ -62,6 +68,9 @@ struct TaobaoShopTraits : ClientTraitsBase<TaobaoShopConditions,
 {
     static constexpr std::string_view kMethod = "taobao.shop.get";
     static constexpr std::string_view kSection = "TaobaoShop";
+    using Extra = TaobaoShopExtra;
+    static constexpr auto kExtraFields =
+            std::to_array<ExtraField<Extra>>({{"enabled", &Extra::enabled}});
     static constexpr bool kClearsResults = false;
 
     static constexpr ParamRow<Conditions, Name> kOwnParams[] = {

@@ -67,6 +67,12 @@ struct TaobaoUsersXML
     std::string seller_credit;
 };
 
+// What the section's extra group adds.
+struct TaobaoUsersExtra
+{
+    std::string enabled; // "no": no member lookup is made at all
+};
+
 using ATaobaoUsersInfo = std::array<TaobaoUsersInfo, 41>;
 
 struct TaobaoUsersTraits : ClientTraitsBase<TaobaoUsersConditions,
@@ -77,6 +83,9 @@ struct TaobaoUsersTraits : ClientTraitsBase<TaobaoUsersConditions,
 {
     static constexpr std::string_view kMethod = "taobao.users.get";
     static constexpr std::string_view kSection = "TaobaoUsers";
+    using Extra = TaobaoUsersExtra;
+    static constexpr auto kExtraFields =
+            std::to_array<ExtraField<Extra>>({{"enabled", &Extra::enabled}});
     // Every group of its section is read only when the section holds it, xmlname included.
     static constexpr bool kAnswerElementsGuarded = true;
     static constexpr bool kClearsResults = true;

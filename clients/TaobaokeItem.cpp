@@ -9,6 +9,14 @@ bool TaobaokeItemTraits::HasRequiredValues(const Conditions &conditions)
     return (!conditions.cid.empty() || !conditions.keyword.empty()) && !conditions.nick.empty();
 }
 
+void TaobaokeItemTraits::ApplyExtra(const Extra &extra, Conditions &conditions, bool &clockTimestamp)
+{
+    clockTimestamp = clockTimestamp || extra.timestamp == "now";
+    if (conditions.page_size.empty()) {
+        conditions.page_size = extra.page_size;
+    }
+}
+
 void TaobaokeItemTraits::Parse(XmlNode root, const Info &info, const XML &xml, Result &result)
 {
     // The count is read with the first item: an answer without items need not hold a readable one.

@@ -52,6 +52,10 @@ struct TaobaokeItemInfo
     std::string commission_num;
     std::string commission_rate;
     std::string commission_volume;
+    // Since the first documents: named only by documents that ask for them.
+    std::string location; // the item's place, "浙江 温州"
+    std::string seller_id;
+    std::string shop_title;
 };
 
 struct TaobaokeItemName
@@ -90,6 +94,20 @@ struct TaobaokeItemXML
     std::string taobaoke_items;
 };
 
+// What the section's extra group adds, for today's gateway.
+struct TaobaokeItemExtra
+{
+    std::string timestamp; // "now": the current time instead of the fixed one
+    std::string page_size; // sent under the page_size name while the caller gives none
+    // What a search asks for while the shopper has chosen neither a keyword nor a category.
+    std::string opening_keyword;
+    std::string opening_category;
+    // The window's sort orders and places with their values: "entry=value;..."; empty: the
+    // window's own.
+    std::string sort_orders;
+    std::string locations;
+};
+
 using ATaobaokeItemInfo = std::array<TaobaokeItemInfo, 41>;
 
 struct TaobaokeItemTraits : ClientTraitsBase<TaobaokeItemConditions,
@@ -100,6 +118,7 @@ struct TaobaokeItemTraits : ClientTraitsBase<TaobaokeItemConditions,
 {
     static constexpr std::string_view kMethod = "taobao.taobaoke.items.get";
     static constexpr std::string_view kSection = "TaobaokeItem";
+    using Extra = TaobaokeItemExtra;
     static constexpr std::string_view kFixedTimestamp = "2010-01-26 12:29:01";
     static constexpr bool kClearsResults = true;
 
@@ -208,7 +227,21 @@ struct TaobaokeItemTraits : ClientTraitsBase<TaobaokeItemConditions,
             {"commission_rate", "commission_rate", &Info::commission_rate},
             {"commission_num", "commission_num", &Info::commission_num},
             {"commission_volume", "commission_volume", &Info::commission_volume},
+            {"location", "", &Info::location, nullptr, InDocument::Optional},
+            {"seller_id", "", &Info::seller_id, nullptr, InDocument::Optional},
+            {"shop_title", "", &Info::shop_title, nullptr, InDocument::Optional},
     });
+
+    static constexpr auto kExtraFields = std::to_array<ExtraField<Extra>>({
+            {"timestamp", &Extra::timestamp},
+            {"page_size", &Extra::page_size},
+            {"opening_keyword", &Extra::opening_keyword},
+            {"opening_category", &Extra::opening_category},
+            {"sort_orders", &Extra::sort_orders},
+            {"locations", &Extra::locations},
+    });
+
+    static void ApplyExtra(const Extra &extra, Conditions &conditions, bool &clockTimestamp);
 
     static constexpr auto kElements = std::to_array<NamedField<XML>>({
             {"total_results", "total_results", &XML::total_results},

@@ -47,6 +47,13 @@ struct TaobaokeListurlXML
     std::string taobaoke_item;
 };
 
+// What the section's extra group adds.
+struct TaobaokeListurlExtra
+{
+    std::string enabled; // "no": no method; the address below is opened instead
+    std::string address; // the keyword page: {keyword} and {pid} filled in
+};
+
 struct TaobaokeListurlTraits : ClientTraitsBase<TaobaokeListurlConditions,
                                                 TaobaokeListurlInfo,
                                                 TaobaokeListurlName,
@@ -55,6 +62,11 @@ struct TaobaokeListurlTraits : ClientTraitsBase<TaobaokeListurlConditions,
 {
     static constexpr std::string_view kMethod = "taobao.taobaoke.listurl.get";
     static constexpr std::string_view kSection = "TaobaokeListurl";
+    using Extra = TaobaokeListurlExtra;
+    static constexpr auto kExtraFields = std::to_array<ExtraField<Extra>>({
+            {"enabled", &Extra::enabled},
+            {"address", &Extra::address},
+    });
     // Its section reads back in any case, as it does xmlname.
     static constexpr bool kAnswerFieldsGuarded = false;
     static constexpr bool kClearsResults = false;

@@ -53,6 +53,14 @@ struct TaobaokeShopXML
     std::string taobaoke_shops;
 };
 
+// What the section's extra group adds.
+struct TaobaokeShopExtra
+{
+    std::string input;   // "seller_id": the converter takes seller ids; empty: shop ids
+    std::string enabled; // "no": no converter
+    std::string address; // without a converter, the shop's address: {seller_id} and {nick} filled in
+};
+
 using ATaobaokeShopInfo = std::array<TaobaokeShopInfo, 11>;
 
 struct TaobaokeShopTraits : ClientTraitsBase<TaobaokeShopConditions,
@@ -63,6 +71,12 @@ struct TaobaokeShopTraits : ClientTraitsBase<TaobaokeShopConditions,
 {
     static constexpr std::string_view kMethod = "taobao.taobaoke.shops.convert";
     static constexpr std::string_view kSection = "TaobaokeShop";
+    using Extra = TaobaokeShopExtra;
+    static constexpr auto kExtraFields = std::to_array<ExtraField<Extra>>({
+            {"input", &Extra::input},
+            {"enabled", &Extra::enabled},
+            {"address", &Extra::address},
+    });
     // Rows past the answer's items keep what earlier calls wrote.
     static constexpr bool kClearsResults = false;
 

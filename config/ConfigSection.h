@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clients/RecordTables.h"
 #include "clients/XmlDocument.h"
 #include "config/ConfigOutcome.h"
 
@@ -15,6 +16,9 @@ struct ConfigField
 {
     std::string path;
     std::string *target;
+    // An optional element (one added since the first documents) that is absent leaves its field
+    // as it is, and is not reported missing.
+    InDocument inDocument = InDocument::Required;
 };
 
 // A group element of a section ("cond", "back", "name", "xmlname") with its rows. A guarded group

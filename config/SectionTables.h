@@ -17,11 +17,13 @@ namespace velmora {
 // The cond group holds the protocol's constants, then the client's own document-given values; the
 // other groups read their elements in the order their record declares the fields they fill, as
 // documents have always been read (the first missing element is the one reported).
+// The section's table over the four records and, when given, the extra group's record.
 template <ServiceTraits Traits>
 ConfigSectionTable MakeSectionTable(typename Traits::Conditions &conditions,
                                     typename Traits::Info &info,
                                     typename Traits::Name &names,
-                                    typename Traits::XML &xml)
+                                    typename Traits::XML &xml,
+                                    typename Traits::Extra *extra = nullptr)
 {
     using Conditions = typename Traits::Conditions;
     using Name = typename Traits::Name;
@@ -37,7 +39,7 @@ ConfigSectionTable MakeSectionTable(typename Traits::Conditions &conditions,
 
     ConfigGroup back{"back", Traits::kAnswerFieldsGuarded, {}};
     for (const auto &row : Traits::kAnswerFields) {
-        back.fields.push_back({std::string(row.element), &(info.*row.field)});
+        back.fields.push_back({std::string(row.element), &(info.*row.field), row.inDocument});
     }
     if constexpr (requires { Traits::kNestedAnswerFields; }) {
         const auto &nested = Traits::kNestedAnswerFields;
@@ -63,14 +65,27 @@ ConfigSectionTable MakeSectionTable(typename Traits::Conditions &conditions,
     for (ConfigGroup *group : {&back, &name, &xmlname}) {
         std::ranges::sort(group->fields, std::less{}, &ConfigField::target);
     }
-    return {Traits::kSection,
+    ConfigSectionTable table{
+            Traits::kSection,
             {std::move(cond), std::move(back), std::move(name), std::move(xmlname)}};
+
+    // What a document of today's gateway adds, in a group that older documents do not have.
+    if (extra && !Traits::kExtraFields.empty()) {
+        ConfigGroup extraGroup{"extra", true, {}};
+        for (const auto &row : Traits::kExtraFields) {
+            extraGroup.fields.push_back(
+                    {std::string(row.element), &(extra->*row.field), InDocument::Optional});
+        }
+        table.groups.push_back(std::move(extraGroup));
+    }
+    return table;
 }
 
 template <ServiceTraits Traits>
 ConfigSectionTable MakeSectionTable(Records<Traits> &records)
 {
-    return MakeSectionTable<Traits>(records.conditions, records.info, records.name, records.xml);
+    return MakeSectionTable<Traits>(
+            records.conditions, records.info, records.name, records.xml, &records.extra);
 }
 
 } // namespace velmora
