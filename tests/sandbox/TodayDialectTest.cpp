@@ -475,3 +475,223 @@ INSTANTIATE_TEST_SUITE_P(Dialects,
 } // namespace
 
 } // namespace velmora
+
+namespace velmora {
+
+namespace {
+
+struct SharedCase
+{
+    const char *name;
+    Dialect dialect;
+    const char *method;
+    const char *format;
+    const char *code; // empty: answered with categories
+};
+
+// The same category request to both dialects: today's answers it as 2010 did, in JSON too.
+const SharedCase kShared[] = {
+        {"CategoriesOf2010", Dialect::Of2010, "taobao.itemcats.get", "xml", ""},
+        {"CategoriesToday", Dialect::Today, "taobao.itemcats.get", "xml", ""},
+        {"CategoriesTodayInJson", Dialect::Today, "taobao.itemcats.get", "json", ""},
+        {"JsonIsNoFormatOf2010", Dialect::Of2010, "taobao.itemcats.get", "json", "41"},
+        {"TodaysSearchIsNoMethodOf2010",
+         Dialect::Of2010,
+         "taobao.tbk.dg.material.optional",
+         "xml",
+         "22"},
+        {"UnknownMethodToday", Dialect::Today, "taobao.tbk.item.get", "json", "22"},
+        {"TheSearchOf2010IsRetiredToday", Dialect::Today, "taobao.taobaoke.items.get", "xml", "11"},
+};
+
+class SharedShapeTest : public testing::TestWithParam<SharedCase>
+{};
+
+TEST_P(SharedShapeTest, AnswersInItsDialect)
+{
+    SandboxOptions options = QuietOptions();
+    options.dialect = GetParam().dialect;
+    const SandboxServer sandbox(options);
+    auto params = TodayParams(GetParam().method, GetParam().format);
+    params["fields"] = "cid,parent_cid,name,is_parent";
+    params["parent_cid"] = "0";
+    // The gateway of 2010 answers XML whatever format was asked for.
+    const bool json =
+            GetParam().dialect == Dialect::Today && std::string_view(GetParam().format) == "json";
+    const RawAnswer raw = CallGateway(sandbox, params).raw;
+    const GatewayAnswer answer(raw.body, json);
+    ASSERT_TRUE(answer.Parsed()) << raw.body.substr(0, 300);
+    if (*GetParam().code != '\0') {
+        EXPECT_EQ(answer.RootName(), "error_response");
+        EXPECT_EQ(answer.Text("code"), GetParam().code);
+        return;
+    }
+    EXPECT_EQ(answer.RootName(), "itemcats_get_response");
+    EXPECT_EQ(answer.RowName("item_cats"), "item_cat");
+    const auto rows = answer.Rows("item_cats");
+    ASSERT_EQ(rows.size(), Catalogue().TopLevel().size());
+    EXPECT_EQ(rows.front().at("name"), "数码相机/摄像机/摄影器材");
+    EXPECT_EQ(rows.front().at("is_parent"), "true");
+    if (json) {
+        EXPECT_TRUE(answer.IsNumber("item_cats/item_cat/0/cid"));
+        EXPECT_FALSE(answer.IsNumber("item_cats/item_cat/0/name"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialects,
+                         SharedShapeTest,
+                         testing::ValuesIn(kShared),
+                         CaseNames::ByName());
+
+TEST(TodayCategoriesTest, AreTheXmlOf2010WithTheRequestNamed)
+{
+    SandboxOptions options = QuietOptions();
+    const SandboxServer of2010(options);
+    options.dialect = Dialect::Today;
+    const SandboxServer today(options);
+    for (const char *parent : {"0", "16", "50012472"}) {
+        auto params = TodayParams("taobao.itemcats.get", "xml");
+        params["fields"] = "cid,parent_cid,name,is_parent,status,sort_order";
+        params["parent_cid"] = parent;
+        const std::string old = CallGateway(of2010, params).raw.body;
+        std::string now = CallGateway(today, params).raw.body;
+        const auto id = now.find("<request_id>");
+        ASSERT_NE(id, std::string::npos);
+        now.erase(id, now.find("</request_id>") + 13 - id);
+        EXPECT_EQ(now, old) << parent;
+    }
+}
+
+struct SchemeCase
+{
+    const char *name;
+    bool https;
+};
+
+class SchemeTest : public testing::TestWithParam<SchemeCase>
+{};
+
+// Today's marketplace hands its addresses out without a scheme, which a browser takes as https;
+// over plain http the sandbox keeps the scheme, since such an address would not reach it.
+TEST_P(SchemeTest, TodaysAddressesGoWithoutTheSchemeOnlyOverHttps)
+{
+    const TemporaryFile caFile("");
+    SandboxOptions options = GetParam().https ? HttpsOptions(caFile) : QuietOptions();
+    options.dialect = Dialect::Today;
+    const SandboxServer sandbox(options);
+    const std::string root = sandbox.SiteRoot();
+    const std::string expected = GetParam().https ? root.substr(6) : root;
+    ASSERT_EQ(root.starts_with("https://"), GetParam().https);
+    const std::string ca = GetParam().https ? caFile.Path() : std::string{};
+
+    auto search = AdzoneParams("taobao.tbk.dg.material.optional");
+    search["q"] = "正品";
+    search["has_coupon"] = "true";
+    const auto rows = CallGateway(sandbox, search, ca).answer.Rows("result_list");
+    ASSERT_FALSE(rows.empty());
+    auto convert = AdzoneParams("taobao.tbk.dg.general.link.convert");
+    convert["seller_id_list"] = rows.front().at("seller_id");
+    const auto links = CallGateway(sandbox, convert, ca).answer.Rows("data/shop_url_list");
+    ASSERT_EQ(links.size(), 1u);
+    const std::string addresses[] = {rows.front().at("url"),
+                                     rows.front().at("pict_url"),
+                                     rows.front().at("coupon_share_url"),
+                                     links.front().at("link_info_dto/cps_long_url"),
+                                     links.front().at("link_info_dto/cps_short_url")};
+    for (const std::string &address : addresses) {
+        EXPECT_TRUE(address.starts_with(expected)) << address;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes,
+                         SchemeTest,
+                         testing::Values(SchemeCase{"Http", false}, SchemeCase{"Https", true}),
+                         CaseNames::ByName());
+
+struct JsonFaultCase
+{
+    const char *name;
+    std::function<void(SandboxFaults &, const std::string &method)> set;
+    std::function<void(const RawAnswer &)> check;
+};
+
+bool ReadsAsJson(const std::string &body)
+{
+    return !nlohmann::json::parse(body, nullptr, false).is_discarded();
+}
+
+const JsonFaultCase kJsonFaults[] = {
+        {"Http500",
+         [](SandboxFaults &f, const std::string &m) { f.http500.insert(m); },
+         [](const RawAnswer &a) {
+             EXPECT_EQ(a.status, 500);
+         }},
+        {"NeitherXmlNorJson",
+         [](SandboxFaults &f, const std::string &m) { f.notXml.insert(m); },
+         [](const RawAnswer &a) {
+             EXPECT_EQ(a.status, 200);
+             EXPECT_FALSE(ReadsAsJson(a.body));
+             EXPECT_FALSE(GatewayAnswer(a.body, false).Parsed());
+         }},
+        {"Error",
+         [](SandboxFaults &f, const std::string &m) { f.errorAnswer[m] = 25; },
+         [](const RawAnswer &a) {
+             const GatewayAnswer answer(a.body, true);
+             EXPECT_EQ(answer.RootName(), "error_response");
+             EXPECT_EQ(answer.Text("code"), "25");
+             EXPECT_TRUE(answer.IsNumber("code"));
+         }},
+        {"Overflow",
+         [](SandboxFaults &f, const std::string &m) { f.overflowRows.insert(m); },
+         [](const RawAnswer &a) {
+             EXPECT_EQ(GatewayAnswer(a.body, true).Rows("result_list").size(), 45u);
+         }},
+        {"AnswerSize",
+         [](SandboxFaults &f, const std::string &m) { f.answerSize[m] = 300000; },
+         [](const RawAnswer &a) {
+             EXPECT_EQ(a.body.size(), 300000u);
+             EXPECT_TRUE(ReadsAsJson(a.body)) << "the answer padded with blanks";
+         }},
+        {"Truncated",
+         [](SandboxFaults &f, const std::string &m) { f.truncatedBody.insert(m); },
+         [](const RawAnswer &a) {
+             EXPECT_FALSE(a.received);
+         }},
+        {"MalformedUtf8",
+         [](SandboxFaults &f, const std::string &m) { f.malformedUtf8.insert(m); },
+         [](const RawAnswer &a) {
+             EXPECT_EQ(a.status, 200);
+             EXPECT_FALSE(ReadsAsJson(a.body)) << "JSON text must be UTF-8";
+         }},
+        {"ChildInField",
+         [](SandboxFaults &f, const std::string &m) { f.childInField.insert(m); },
+         [](const RawAnswer &a) {
+             const GatewayAnswer answer(a.body, true);
+             ASSERT_TRUE(answer.Parsed());
+             EXPECT_FALSE(answer.Text("total_results").has_value()) << "an object instead";
+         }},
+};
+
+class JsonFaultTest : public testing::TestWithParam<JsonFaultCase>
+{};
+
+TEST_P(JsonFaultTest, AJsonAnswerTakesTheFault)
+{
+    const std::string method = "taobao.tbk.dg.material.optional";
+    SandboxOptions options = TodayOptions();
+    GetParam().set(options.faults, method);
+    const SandboxServer sandbox(options);
+    auto params = AdzoneParams(method);
+    params["q"] = "正品";
+    params["page_size"] = "40";
+    GetParam().check(RawGet(sandbox, SortedSignedPath(sandbox, params)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults,
+                         JsonFaultTest,
+                         testing::ValuesIn(kJsonFaults),
+                         CaseNames::ByName());
+
+} // namespace
+
+} // namespace velmora
