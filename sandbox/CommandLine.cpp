@@ -98,8 +98,10 @@ void CheckMethodsAgainstDialect(CommandLine &line)
     const Dialect dialect = line.options.dialect;
     for (const auto &[flag, method] : line.namedMethods) {
         if (!FindGatewayMethod(method, dialect)) {
-            throw std::invalid_argument(flag + ": " + method + " is no method of the "
-                                        + std::string(DialectName(dialect)) + " dialect");
+            std::string message = flag;
+            message.append(": ").append(method).append(" is no method of the ");
+            message.append(DialectName(dialect)).append(" dialect");
+            throw std::invalid_argument(message);
         }
     }
     SandboxFaults &faults = line.options.faults;

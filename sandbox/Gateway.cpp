@@ -149,7 +149,7 @@ GatewayReply Gateway::Regular(const QueryParams &params,
         if (Has(faults.malformedUtf8, method)) {
             PutMalformedUtf8InFirstText(root);
         }
-        return Serialized(std::move(root), json, "ok");
+        return Serialized(root, json, "ok");
     } catch (const GatewayError &error) {
         return Error(error, params, json);
     }
@@ -167,10 +167,10 @@ GatewayReply Gateway::Error(const GatewayError &error, const QueryParams &params
     if (m_dialect == Dialect::Today) {
         root.AddLeaf("request_id", RequestId(params));
     }
-    return Serialized(std::move(root), json, "error " + std::to_string(error.Code()));
+    return Serialized(root, json, "error " + std::to_string(error.Code()));
 }
 
-GatewayReply Gateway::Serialized(XmlElement root, bool json, std::string outcome) const
+GatewayReply Gateway::Serialized(const XmlElement &root, bool json, std::string outcome) const
 {
     GatewayReply reply;
     if (json) {

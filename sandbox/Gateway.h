@@ -49,7 +49,7 @@ private:
                          const SandboxFaults &faults,
                          bool json) const;
     GatewayReply Error(const GatewayError &error, const QueryParams &params, bool json) const;
-    GatewayReply Serialized(XmlElement root, bool json, std::string outcome) const;
+    GatewayReply Serialized(const XmlElement &root, bool json, std::string outcome) const;
     RequestRules Rules() const;
 
     const Catalogue &m_catalogue;
