@@ -226,6 +226,38 @@ long long Price(SeededRandom &random, const Kind &kind)
     return yuan * 100 + (yuan < kind.highestYuan ? kCents[random.Pick(kCents.size())] : 0);
 }
 
+// The words of a category's name: its parts between separators, and a part that begins with one
+// of the marketplace's selling words also without it.
+std::vector<std::string> NameWords(std::string_view name)
+{
+    constexpr std::string_view kSeparators[] = {"/", "、", "，", ",", " "};
+    std::vector<std::string> words;
+    const auto add = [&](std::string_view word) {
+        if (!word.empty() && std::ranges::find(words, word) == words.end()) {
+            words.emplace_back(word);
+        }
+    };
+    while (!name.empty()) {
+        std::size_t cut = name.size();
+        std::size_t separatorSize = 0;
+        for (const std::string_view separator : kSeparators) {
+            if (const auto at = name.find(separator); at < cut) {
+                cut = at;
+                separatorSize = separator.size();
+            }
+        }
+        const std::string_view word = name.substr(0, cut);
+        add(word);
+        for (const std::string_view selling : CategorySellingWords()) {
+            if (word.size() > selling.size() && word.starts_with(selling)) {
+                add(word.substr(selling.size()));
+            }
+        }
+        name.remove_prefix(std::min(name.size(), cut + separatorSize));
+    }
+    return words;
+}
+
 // A category's words, split once.
 struct CategoryWords
 {
@@ -235,6 +267,24 @@ struct CategoryWords
 };
 
 } // namespace
+
+bool Category::NamedBy(std::string_view word) const
+{
+    return std::ranges::find(words, word) != words.end();
+}
+
+bool Seller::IsMall() const
+{
+    return shopTitle.ends_with("旗舰店") || shopTitle.ends_with("专卖店");
+}
+
+long long Item::CouponCents() const
+{
+    if (iid % 4 != 1) {
+        return 0;
+    }
+    return std::max(100LL, priceCents / 1000 * 100);
+}
 
 Catalogue::Catalogue(bool hostileSellers)
 {
@@ -260,6 +310,9 @@ void Catalogue::AddCategories()
         top.sortOrder = static_cast<int>(i + 1);
         m_categories.push_back(std::move(top));
     }
+    for (Category &top : m_categories) {
+        top.words = NameWords(top.name);
+    }
     long long nextCid = kFirstSubCategoryCid;
     for (std::size_t i = 0; i < tops.size(); ++i) {
         if (tops[i].kindsAre != Kinds::SubCategories) {
@@ -272,6 +325,7 @@ void Catalogue::AddCategories()
             sub.parentCid = tops[i].cid;
             sub.name = kind.name;
             sub.sortOrder = ++sortOrder;
+            sub.words = NameWords(sub.name);
             m_categories[i].children.push_back(sub.cid);
             m_categories.push_back(std::move(sub));
         }
@@ -395,6 +449,7 @@ void Catalogue::IndexSellersAndItems()
     for (std::size_t i = 0; i < m_sellers.size(); ++i) {
         m_sellerByNick.emplace(m_sellers[i].nick, i);
         m_sellerBySid.emplace(m_sellers[i].sid, i);
+        m_sellerByUserId.emplace(m_sellers[i].userId, i);
     }
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         m_itemByIid.emplace(m_items[i].iid, i);
@@ -442,6 +497,12 @@ const Seller *Catalogue::FindSellerBySid(long long sid) const
 {
     const auto found = m_sellerBySid.find(sid);
     return found == m_sellerBySid.end() ? nullptr : &m_sellers[found->second];
+}
+
+const Seller *Catalogue::FindSellerByUserId(long long userId) const
+{
+    const auto found = m_sellerByUserId.find(userId);
+    return found == m_sellerByUserId.end() ? nullptr : &m_sellers[found->second];
 }
 
 const Item *Catalogue::FindItem(long long iid) const

@@ -15,6 +15,12 @@ struct Category
     std::string name;
     int sortOrder = 0;
     std::vector<long long> children;
+    // The words of its name, which find its items as a search word: the name split at its
+    // separators ("食品/茶叶/零食/特产" has 食品, 茶叶, 零食 and 特产), and a word that begins with
+    // a selling word also without it (热销女包 is also 女包).
+    std::vector<std::string> words;
+
+    bool NamedBy(std::string_view word) const;
 };
 
 struct Seller
@@ -40,6 +46,9 @@ struct Seller
     std::string shopCreated;
     std::string shopModified;
     int shopCommissionRate = 0; // hundredths of a percent
+
+    // A mall shop, as today's answers tell (user_type 1): a flagship or specialty store.
+    bool IsMall() const;
 };
 
 struct Item
@@ -57,6 +66,10 @@ struct Item
     long long CommissionCents() const { return priceCents * commissionRate / 10000; }
 
     long long CommissionVolumeCents() const { return CommissionCents() * commissionNum; }
+
+    // The coupon today's answers offer with a quarter of the items: a tenth of the price in
+    // whole yuan, one yuan at least; 0 for an item without one.
+    long long CouponCents() const;
 };
 
 // The sandbox's marketplace: categories, sellers with their shops, and items, generated from a
@@ -79,6 +92,7 @@ public:
 
     const Seller *FindSellerByNick(std::string_view nick) const;
     const Seller *FindSellerBySid(long long sid) const;
+    const Seller *FindSellerByUserId(long long userId) const;
 
     const std::vector<Item> &Items() const { return m_items; }
 
@@ -99,6 +113,7 @@ private:
     std::unordered_map<long long, std::size_t> m_categoryByCid;
     std::unordered_map<std::string, std::size_t> m_sellerByNick;
     std::unordered_map<long long, std::size_t> m_sellerBySid;
+    std::unordered_map<long long, std::size_t> m_sellerByUserId;
     std::unordered_map<long long, std::size_t> m_itemByIid;
 };
 

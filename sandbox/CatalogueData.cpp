@@ -503,6 +503,10 @@ constexpr std::array<LocationEntry, 62> kLocations{{
         {"泰国", "泰国"}, {"其它国家", "其它国家"},
 }};
 
+// As the category names use them: 热销女包, 流行男鞋, 品牌手表, 时尚家饰, 打折机票, 特惠酒店.
+constexpr std::array<std::string_view, 6> kCategorySellingWords{
+        "热销", "流行", "品牌", "时尚", "打折", "特惠"};
+
 constexpr std::array<std::string_view, 10> kTitlePromotions{
         "2010新款",
         "特价",
@@ -590,6 +594,11 @@ std::span<const TopCategoryEntry> TopCategories()
 std::span<const LocationEntry> Locations()
 {
     return kLocations;
+}
+
+std::span<const std::string_view> CategorySellingWords()
+{
+    return kCategorySellingWords;
 }
 
 std::span<const std::string_view> TitlePromotions()

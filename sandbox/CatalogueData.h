@@ -46,6 +46,10 @@ std::span<const std::string_view> TitlePromotions();
 std::span<const std::string_view> TitleStyles();
 std::span<const std::string_view> TitleQualities();
 
+// Words a category's name may put before what it sells (热销 in 热销女包), which a shopper leaves
+// out when looking for it.
+std::span<const std::string_view> CategorySellingWords();
+
 // Words that seller nicks are made of.
 std::span<const std::string_view> NickHeads();
 std::span<const std::string_view> NickTails();

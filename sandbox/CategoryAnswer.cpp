@@ -18,17 +18,17 @@ constexpr std::array<std::string_view, 6> kCategoryFields{
 XmlElement CategoryElement(const Category &category, const std::vector<std::string> &fields)
 {
     XmlElement element = XmlElement::Leaf("item_cat", {});
-    const auto add = [&](const char *name, std::string value) {
+    const auto add = [&](const char *name, std::string value, AnswerKind kind) {
         if (Asks(fields, name)) {
-            element.AddLeaf(name, std::move(value));
+            element.AddLeaf(name, std::move(value)).kind = kind;
         }
     };
-    add("cid", std::to_string(category.cid));
-    add("parent_cid", std::to_string(category.parentCid));
-    add("name", category.name);
-    add("is_parent", category.children.empty() ? "false" : "true");
-    add("status", "normal");
-    add("sort_order", std::to_string(category.sortOrder));
+    add("cid", std::to_string(category.cid), AnswerKind::Number);
+    add("parent_cid", std::to_string(category.parentCid), AnswerKind::Number);
+    add("name", category.name, AnswerKind::Text);
+    add("is_parent", category.children.empty() ? "false" : "true", AnswerKind::Flag);
+    add("status", "normal", AnswerKind::Text);
+    add("sort_order", std::to_string(category.sortOrder), AnswerKind::Number);
     return element;
 }
 

@@ -4,8 +4,11 @@
 #include "clients/DecimalText.h"
 #include "sandbox/GatewayMethods.h"
 
+#include <algorithm>
 #include <limits>
+#include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace velmora {
@@ -54,18 +57,64 @@ T ParseValue(std::string_view text, std::string_view flag)
     }
 }
 
-std::vector<std::string> Methods(std::string_view name, std::string_view flag)
+// The methods of either dialect, since --dialect may come after the fault flags; the methods of
+// the other dialect are dropped once every argument is read.
+std::vector<std::string> Methods(CommandLine &line, std::string_view name, std::string_view flag)
 {
     std::vector<std::string> methods;
-    for (const GatewayMethod &method : GatewayMethods()) {
-        if (name == "all" || name == method.name) {
-            methods.emplace_back(method.name);
+    for (const Dialect dialect : {Dialect::Of2010, Dialect::Today}) {
+        for (const GatewayMethod &method : GatewayMethods(dialect)) {
+            if ((name == "all" || name == method.name)
+                && std::ranges::find(methods, method.name) == methods.end()) {
+                methods.emplace_back(method.name);
+            }
         }
     }
     if (methods.empty()) {
         throw std::invalid_argument(std::string(flag) + ": unknown method: " + std::string(name));
     }
+    if (name != "all") {
+        line.namedMethods.emplace_back(flag, name);
+    }
     return methods;
+}
+
+template <class Container>
+void KeepMethodsOf(Dialect dialect, Container &byMethod)
+{
+    std::erase_if(byMethod, [dialect](const auto &entry) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, std::string>) {
+            return !FindGatewayMethod(entry, dialect);
+        } else {
+            return !FindGatewayMethod(entry.first, dialect);
+        }
+    });
+}
+
+// Faults for the methods of the dialect alone; a flag that named another dialect's method is
+// refused.
+void CheckMethodsAgainstDialect(CommandLine &line)
+{
+    const Dialect dialect = line.options.dialect;
+    for (const auto &[flag, method] : line.namedMethods) {
+        if (!FindGatewayMethod(method, dialect)) {
+            std::string message = flag;
+            message.append(": ").append(method).append(" is no method of the ");
+            message.append(DialectName(dialect)).append(" dialect");
+            throw std::invalid_argument(message);
+        }
+    }
+    SandboxFaults &faults = line.options.faults;
+    KeepMethodsOf(dialect, faults.delayBeforeAnswer);
+    KeepMethodsOf(dialect, faults.http500);
+    KeepMethodsOf(dialect, faults.truncatedBody);
+    KeepMethodsOf(dialect, faults.notXml);
+    KeepMethodsOf(dialect, faults.errorAnswer);
+    KeepMethodsOf(dialect, faults.overflowRows);
+    KeepMethodsOf(dialect, faults.childInField);
+    KeepMethodsOf(dialect, faults.gbkAnswer);
+    KeepMethodsOf(dialect, faults.answerSize);
+    KeepMethodsOf(dialect, faults.malformedUtf8);
 }
 
 // What an option sets, each made from the setting it sets.
@@ -105,6 +154,18 @@ auto Wait(std::chrono::milliseconds SandboxFaults::*member)
     };
 }
 
+auto DialectOption()
+{
+    return [](CommandLine &line, std::string_view flag, std::string_view value) {
+        const std::optional<Dialect> dialect = DialectNamed(value);
+        if (!dialect) {
+            throw std::invalid_argument(
+                    std::string(flag) + ": unknown dialect (2010 or today): " + std::string(value));
+        }
+        line.options.dialect = *dialect;
+    };
+}
+
 auto ConfigFault(SandboxFaults::Config config)
 {
     return [config](CommandLine &line, std::string_view, std::string_view) {
@@ -116,7 +177,7 @@ auto ConfigFault(SandboxFaults::Config config)
 auto ForMethods(MethodSet member)
 {
     return [member](CommandLine &line, std::string_view flag, std::string_view value) {
-        for (std::string &method : Methods(value, flag)) {
+        for (std::string &method : Methods(line, value, flag)) {
             (line.options.faults.*member).insert(std::move(method));
         }
     };
@@ -132,7 +193,7 @@ auto ForMethodsWithValue(MethodValues<T> member)
             throw std::invalid_argument(std::string(flag) + ": expected METHOD=VALUE");
         }
         const T value = ParseValue<T>(text.substr(equals + 1), flag);
-        for (const std::string &method : Methods(text.substr(0, equals), flag)) {
+        for (const std::string &method : Methods(line, text.substr(0, equals), flag)) {
             (line.options.faults.*member)[method] = value;
         }
     };
@@ -143,10 +204,17 @@ using O = SandboxOptions;
 
 const SandboxOption kOptions[]{
         {"--port", "N", "port to listen on (default 0: a free port)", Port(&O::port)},
+        {"--dialect",
+         "NAME",
+         "the gateway's methods: 2010 (the default: the six methods of 2010, XML\n"
+         "answers) or today (today's affiliate methods, XML or JSON answers, and the\n"
+         "configuration document for them)",
+         DialectOption()},
         {"--config-file",
          "FILE",
-         "serve FILE as the configuration document; @GATEWAY_URL@, @APP_KEY@ and\n"
-         "@APP_SECRET@ in it are replaced by the sandbox's own values",
+         "serve FILE as the configuration document; @GATEWAY_URL@, @APP_KEY@,\n"
+         "@APP_SECRET@, @PID@ and @SEARCH_PAGE@ in it are replaced by the sandbox's\n"
+         "own values",
          Text(&O::configDocumentFile)},
         {"--app-key", "K", "application key (default 12009127)", Text(&O::appKey)},
         {"--app-secret",
@@ -192,7 +260,10 @@ const SandboxOption kFaults[]{
          "METHOD",
          "close the connection halfway through the announced body",
          ForMethods(&F::truncatedBody)},
-        {"--not-xml", "METHOD", "answer a body that is not XML", ForMethods(&F::notXml)},
+        {"--not-xml",
+         "METHOD",
+         "answer a body that is neither XML nor JSON",
+         ForMethods(&F::notXml)},
         {"--error",
          "METHOD=CODE",
          "answer <error_response> with CODE",
@@ -205,7 +276,10 @@ const SandboxOption kFaults[]{
          "METHOD",
          "the first field of the answer holds a child element",
          ForMethods(&F::childInField)},
-        {"--gbk", "METHOD", "answer declared and encoded as GBK", ForMethods(&F::gbkAnswer)},
+        {"--gbk",
+         "METHOD",
+         "answer declared and encoded as GBK (XML answers only)",
+         ForMethods(&F::gbkAnswer)},
         {"--malformed-utf8",
          "METHOD",
          "invalid UTF-8 bytes inside the answer's first text",
@@ -238,7 +312,8 @@ std::string MakeUsage()
 {
     return std::string(kIntroduction) + "\nOptions:\n"
             + UsageEntries(std::span<const SandboxOption>(kOptions))
-            + "\nFaults (METHOD is a service method such as taobao.users.get, or \"all\"):\n"
+            + "\nFaults (METHOD is a service method of the dialect such as taobao.users.get, or\n"
+              "\"all\"):\n"
             + UsageEntries(std::span<const SandboxOption>(kFaults));
 }
 
@@ -251,6 +326,7 @@ CommandLine ParseCommandLine(const std::vector<std::string> &args)
     if (line.help) {
         return line;
     }
+    CheckMethodsAgainstDialect(line);
     // Serving https, the sandbox is trusted only through the file; without https, a file would
     // let a launcher believe it gets https.
     if (line.options.https && line.options.caFile.empty()) {

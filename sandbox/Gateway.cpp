@@ -1,9 +1,13 @@
 #include "sandbox/Gateway.h"
 
-#include "sandbox/GatewayError.h"
+#include "clients/Md5.h"
 #include "sandbox/GatewayMethods.h"
+#include "sandbox/JsonAnswer.h"
 #include "sandbox/TextEncoding.h"
-#include "sandbox/XmlAnswer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
 
 namespace velmora {
 
@@ -11,27 +15,7 @@ namespace {
 
 // Bytes that are not UTF-8 whatever precedes them.
 constexpr std::string_view kMalformedUtf8 = "\xC3\x28\xFF\xFE";
-
-XmlElement ErrorElement(int code, const std::string &message)
-{
-    XmlElement error = XmlElement::Leaf("error_response", {});
-    error.AddLeaf("code", std::to_string(code));
-    error.AddLeaf("msg", message);
-    return error;
-}
-
-GatewayReply XmlReply(const XmlElement &root, std::string outcome)
-{
-    GatewayReply reply;
-    reply.body = SerializeAnswer(root);
-    reply.outcome = std::move(outcome);
-    return reply;
-}
-
-GatewayReply ErrorReply(int code, const std::string &message)
-{
-    return XmlReply(ErrorElement(code, message), "error " + std::to_string(code));
-}
+constexpr std::string_view kJsonContentType = "application/json;charset=UTF-8";
 
 // An element holding child elements where the client expects the text of a field.
 void PutChildInFirstField(XmlElement &root)
@@ -65,11 +49,24 @@ bool Has(const Container &container, const std::string &method)
     return container.find(method) != container.end();
 }
 
+// Today's answers name the request they answer; the sandbox derives the name from the request's
+// signature, so that the same request always carries the same one.
+std::string RequestId(const QueryParams &params)
+{
+    std::string id = Md5Hex(ParamValue(params, "sign") + "|" + ParamValue(params, "timestamp"));
+    id.resize(13);
+    std::ranges::transform(id, id.begin(), [](char c) {
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+    return id;
+}
+
 } // namespace
 
-Gateway::Gateway(const Catalogue &catalogue, GatewayCredentials credentials)
+Gateway::Gateway(const Catalogue &catalogue, GatewayCredentials credentials, Dialect dialect)
     : m_catalogue(catalogue)
     , m_credentials(std::move(credentials))
+    , m_dialect(dialect)
 {}
 
 GatewayReply Gateway::Answer(const QueryParams &params,
@@ -77,6 +74,7 @@ GatewayReply Gateway::Answer(const QueryParams &params,
                              const SandboxFaults &faults) const
 {
     const std::string method = ParamValue(params, "method");
+    const bool json = m_dialect == Dialect::Today && ParamValue(params, "format") == "json";
     GatewayReply reply;
     if (Has(faults.http500, method)) {
         reply.status = 500;
@@ -92,12 +90,12 @@ GatewayReply Gateway::Answer(const QueryParams &params,
         return reply;
     }
     if (const auto error = faults.errorAnswer.find(method); error != faults.errorAnswer.end()) {
-        reply = ErrorReply(error->second, std::string(GatewayCodeMessage(error->second)));
+        reply = Error(GatewayError(error->second), params, json);
         reply.outcome = "fault " + reply.outcome;
     } else {
-        reply = Regular(params, method, siteRoot, faults);
+        reply = Regular(params, method, siteRoot, faults, json);
     }
-    if (Has(faults.gbkAnswer, method)) {
+    if (Has(faults.gbkAnswer, method) && !json) {
         EncodeAsGbk(reply);
     }
     const auto size = faults.answerSize.find(method);
@@ -114,27 +112,83 @@ GatewayReply Gateway::Answer(const QueryParams &params,
 GatewayReply Gateway::Regular(const QueryParams &params,
                               const std::string &method,
                               const std::string &siteRoot,
-                              const SandboxFaults &faults) const
+                              const SandboxFaults &faults,
+                              bool json) const
 {
     try {
-        CheckRequest(params, m_credentials, [](std::string_view name) {
-            return FindGatewayMethod(name) != nullptr;
-        });
-        const GatewayMethod *gatewayMethod = FindGatewayMethod(method);
-        const AnswerRequest request{
-                m_catalogue, params, siteRoot, Has(faults.overflowRows, method)};
+        CheckRequest(
+                params,
+                m_credentials,
+                [this](std::string_view name) {
+                    return FindGatewayMethod(name, m_dialect) != nullptr;
+                },
+                Rules());
+        const GatewayMethod *gatewayMethod = FindGatewayMethod(method, m_dialect);
+        if (gatewayMethod->formats == AnswerFormats::Json && !json) {
+            throw GatewayError::Worded(
+                    GatewayCode::kInvalidArguments,
+                    std::string(GatewayCodeMessage(GatewayCode::kInvalidArguments)) + ":format",
+                    "isv.invalid-parameter",
+                    "format只支持json");
+        }
+        // Today's links point at the site without its scheme over https, as the marketplace's do.
+        const bool schemeless = m_dialect == Dialect::Today && siteRoot.starts_with("https:");
+        const AnswerRequest request{m_catalogue,
+                                    params,
+                                    siteRoot,
+                                    Has(faults.overflowRows, method),
+                                    schemeless ? siteRoot.substr(6) : siteRoot};
         XmlElement root = gatewayMethod->answer(request);
         root.name = gatewayMethod->responseElement;
+        if (m_dialect == Dialect::Today) {
+            root.AddLeaf("request_id", RequestId(params));
+        }
         if (Has(faults.childInField, method)) {
             PutChildInFirstField(root);
         }
         if (Has(faults.malformedUtf8, method)) {
             PutMalformedUtf8InFirstText(root);
         }
-        return XmlReply(root, "ok");
+        return Serialized(root, json, "ok");
     } catch (const GatewayError &error) {
-        return ErrorReply(error.Code(), error.Message());
+        return Error(error, params, json);
     }
+}
+
+GatewayReply Gateway::Error(const GatewayError &error, const QueryParams &params, bool json) const
+{
+    XmlElement root = XmlElement::Leaf("error_response", {});
+    root.AddNumber("code", error.Code());
+    root.AddLeaf("msg", error.Message());
+    if (!error.SubCode().empty()) {
+        root.AddLeaf("sub_code", error.SubCode());
+        root.AddLeaf("sub_msg", error.SubMessage());
+    }
+    if (m_dialect == Dialect::Today) {
+        root.AddLeaf("request_id", RequestId(params));
+    }
+    return Serialized(root, json, "error " + std::to_string(error.Code()));
+}
+
+GatewayReply Gateway::Serialized(const XmlElement &root, bool json, std::string outcome) const
+{
+    GatewayReply reply;
+    if (json) {
+        reply.contentType = kJsonContentType;
+        reply.body = SerializeJsonAnswer(root);
+    } else {
+        reply.body = SerializeAnswer(root);
+    }
+    reply.outcome = std::move(outcome);
+    return reply;
+}
+
+RequestRules Gateway::Rules() const
+{
+    if (m_dialect == Dialect::Today) {
+        return {true, std::time(nullptr)};
+    }
+    return {};
 }
 
 } // namespace velmora

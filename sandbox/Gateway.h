@@ -1,9 +1,12 @@
 #pragma once
 
 #include "sandbox/Catalogue.h"
+#include "sandbox/Dialect.h"
 #include "sandbox/GatewayChecks.h"
+#include "sandbox/GatewayError.h"
 #include "sandbox/QueryString.h"
 #include "sandbox/SandboxServer.h"
+#include "sandbox/XmlAnswer.h"
 
 #include <cstddef>
 #include <string>
@@ -24,13 +27,16 @@ struct GatewayReply
     std::size_t cutAt = 0;
 };
 
-// The marketplace's REST gateway (path /router/rest): checks a request as the marketplace does
-// and answers it from the catalogue, or with the fault the tester switched on for its method.
+// The marketplace's REST gateway (path /router/rest) in one of its dialects: checks a request as
+// the marketplace does and answers it from the catalogue, or with the fault the tester switched
+// on for its method. Today's dialect answers in JSON when a request asks for it, errors included.
 // Delays are the server's business, not the gateway's.
 class Gateway
 {
 public:
-    Gateway(const Catalogue &catalogue, GatewayCredentials credentials);
+    Gateway(const Catalogue &catalogue,
+            GatewayCredentials credentials,
+            Dialect dialect = Dialect::Of2010);
 
     GatewayReply Answer(const QueryParams &params,
                         const std::string &siteRoot,
@@ -40,10 +46,15 @@ private:
     GatewayReply Regular(const QueryParams &params,
                          const std::string &method,
                          const std::string &siteRoot,
-                         const SandboxFaults &faults) const;
+                         const SandboxFaults &faults,
+                         bool json) const;
+    GatewayReply Error(const GatewayError &error, const QueryParams &params, bool json) const;
+    GatewayReply Serialized(const XmlElement &root, bool json, std::string outcome) const;
+    RequestRules Rules() const;
 
     const Catalogue &m_catalogue;
     GatewayCredentials m_credentials;
+    Dialect m_dialect;
 };
 
 } // namespace velmora

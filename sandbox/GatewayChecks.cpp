@@ -5,6 +5,7 @@
 #include "sandbox/GatewayError.h"
 
 #include <cctype>
+#include <cmath>
 
 namespace velmora {
 
@@ -54,7 +55,7 @@ void CheckAppKey(const QueryParams &params, const std::string &appKey)
     }
 }
 
-void CheckTimestamp(const QueryParams &params)
+void CheckTimestamp(const QueryParams &params, const std::optional<std::time_t> &now)
 {
     const std::string *timestamp = Find(params, "timestamp");
     if (!timestamp || timestamp->empty()) {
@@ -62,6 +63,13 @@ void CheckTimestamp(const QueryParams &params)
     }
     if (!IsTimestampFormat(*timestamp)) {
         throw GatewayError(GatewayCode::kInvalidTimestamp);
+    }
+    if (now) {
+        const std::optional<std::time_t> sent = TimestampTime(*timestamp);
+        const auto tolerance = std::chrono::seconds(kTimestampTolerance).count();
+        if (!sent || std::abs(std::difftime(*sent, *now)) > static_cast<double>(tolerance)) {
+            throw GatewayError(GatewayCode::kInvalidTimestamp);
+        }
     }
 }
 
@@ -73,7 +81,7 @@ void CheckSignature(const QueryParams &params, std::string_view appSecret)
     }
 }
 
-void CheckProtocolValues(const QueryParams &params)
+void CheckProtocolValues(const QueryParams &params, bool jsonOffered)
 {
     const std::string *version = Find(params, "v");
     if (!version || version->empty()) {
@@ -82,8 +90,10 @@ void CheckProtocolValues(const QueryParams &params)
     if (*version != "2.0" && *version != "1.0") {
         throw GatewayError(GatewayCode::kInvalidArguments, "v");
     }
-    // Only the xml format and md5 signatures are offered; both are the defaults when left out.
-    if (const std::string *format = Find(params, "format"); format && *format != "xml") {
+    // Only md5 signatures are offered, and the xml format (json too where the dialect offers
+    // it); xml and md5 are the defaults when left out.
+    if (const std::string *format = Find(params, "format");
+        format && *format != "xml" && !(jsonOffered && *format == "json")) {
         throw GatewayError(GatewayCode::kInvalidArguments, "format");
     }
     if (const std::string *signMethod = Find(params, "sign_method");
@@ -104,6 +114,29 @@ std::string ExpectedSignature(const QueryParams &params, std::string_view appSec
     }
     signText.append(appSecret);
     return Md5Hex(signText);
+}
+
+std::optional<std::time_t> TimestampTime(std::string_view text)
+{
+    if (!IsTimestampFormat(text)) {
+        return std::nullopt;
+    }
+    const auto field = [&](std::size_t at, std::size_t length) {
+        return static_cast<int>(*WholeNumber(text.substr(at, length)));
+    };
+    std::tm local{};
+    local.tm_year = field(0, 4) - 1900;
+    local.tm_mon = field(5, 2) - 1;
+    local.tm_mday = field(8, 2);
+    local.tm_hour = field(11, 2);
+    local.tm_min = field(14, 2);
+    local.tm_sec = field(17, 2);
+    local.tm_isdst = -1; // as the clock of this place had it then
+    const std::time_t time = std::mktime(&local);
+    if (time == static_cast<std::time_t>(-1)) {
+        return std::nullopt;
+    }
+    return time;
 }
 
 bool IsTimestampFormat(std::string_view text)
@@ -129,13 +162,14 @@ bool IsTimestampFormat(std::string_view text)
 
 void CheckRequest(const QueryParams &params,
                   const GatewayCredentials &credentials,
-                  const std::function<bool(std::string_view)> &isKnownMethod)
+                  const std::function<bool(std::string_view)> &isKnownMethod,
+                  const RequestRules &rules)
 {
     CheckMethod(params, isKnownMethod);
     CheckAppKey(params, credentials.appKey);
-    CheckTimestamp(params);
+    CheckTimestamp(params, rules.now);
     CheckSignature(params, credentials.appSecret);
-    CheckProtocolValues(params);
+    CheckProtocolValues(params, rules.jsonOffered);
 }
 
 } // namespace velmora

@@ -8,8 +8,21 @@ GatewayError::GatewayError(int code, std::string detail)
     , m_detail(std::move(detail))
 {}
 
+GatewayError
+GatewayError::Worded(int code, std::string message, std::string subCode, std::string subMessage)
+{
+    GatewayError error(code);
+    error.m_message = std::move(message);
+    error.m_subCode = std::move(subCode);
+    error.m_subMessage = std::move(subMessage);
+    return error;
+}
+
 std::string GatewayError::Message() const
 {
+    if (!m_message.empty()) {
+        return m_message;
+    }
     std::string message(GatewayCodeMessage(m_code));
     if (!m_detail.empty()) {
         message.append(":").append(m_detail);

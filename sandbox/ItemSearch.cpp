@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <span>
 
 namespace velmora {
 
@@ -57,6 +58,47 @@ constexpr std::array<SortKey, 10> kSortKeys{{
         {"credit_desc", &CreditOf, true},
         {"credit_asc", &CreditOf, false},
 }};
+
+long long FinalPriceOf(const Catalogue &, const Item &item)
+{
+    return item.priceCents - item.CouponCents();
+}
+
+// The catalogue's order, which today's answers take for the best match first.
+long long MatchOf(const Catalogue &catalogue, const Item &item)
+{
+    return -static_cast<long long>(&item - catalogue.Items().data());
+}
+
+// Today's keys, shared by both of today's searches where their names agree.
+constexpr std::array<SortKey, 10> kMaterialSortKeys{{
+        {"total_sales_des", &CommissionNumOf, true},
+        {"total_sales_asc", &CommissionNumOf, false},
+        {"tk_rate_des", &CommissionRateOf, true},
+        {"tk_rate_asc", &CommissionRateOf, false},
+        {"price_des", &PriceOf, true},
+        {"price_asc", &PriceOf, false},
+        {"final_promotion_price_des", &FinalPriceOf, true},
+        {"final_promotion_price_asc", &FinalPriceOf, false},
+        {"match_des", &MatchOf, true},
+        {"match_asc", &MatchOf, false},
+}};
+
+constexpr std::array<std::string_view, 6> kFlatSortNames{"total_sales_des",
+                                                         "total_sales_asc",
+                                                         "tk_rate_des",
+                                                         "tk_rate_asc",
+                                                         "price_des",
+                                                         "price_asc"};
+
+constexpr std::array<std::string_view, 8> kUpgradeSortNames{"total_sales_des",
+                                                            "total_sales_asc",
+                                                            "tk_rate_des",
+                                                            "tk_rate_asc",
+                                                            "final_promotion_price_des",
+                                                            "final_promotion_price_asc",
+                                                            "match_des",
+                                                            "match_asc"};
 
 constexpr std::array<std::string_view, 4> kCreditKinds{"heart", "diamond", "crown", "goldencrown"};
 
@@ -130,13 +172,47 @@ int Level(const QueryParams &params, const std::string &name, int fallback)
 
 const SortKey *FindSortKey(std::string_view name)
 {
-    const auto found = std::ranges::find(kSortKeys, name, &SortKey::name);
-    return found == kSortKeys.end() ? nullptr : &*found;
+    if (const auto found = std::ranges::find(kSortKeys, name, &SortKey::name);
+        found != kSortKeys.end()) {
+        return &*found;
+    }
+    const auto found = std::ranges::find(kMaterialSortKeys, name, &SortKey::name);
+    return found == kMaterialSortKeys.end() ? nullptr : &*found;
+}
+
+// "true" or "false", as today's gateway reads a flag.
+std::optional<bool> Flag(std::string_view text)
+{
+    if (text == "true") {
+        return true;
+    }
+    if (text == "false") {
+        return false;
+    }
+    return std::nullopt;
 }
 
 bool InCategory(const Item &item, long long cid)
 {
     return cid == 0 || item.cid == cid || item.topCid == cid;
+}
+
+bool InAnyCategory(const Item &item, const std::vector<long long> &cids)
+{
+    return cids.empty()
+            || std::ranges::any_of(cids, [&](long long cid) { return InCategory(item, cid); });
+}
+
+// A word finds an item through its title, or through the name of its category or of the
+// category's top-level category.
+bool Finds(const Catalogue &catalogue, const Item &item, const std::string &word)
+{
+    if (item.title.find(word) != std::string::npos) {
+        return true;
+    }
+    const Category *leaf = catalogue.FindCategory(item.cid);
+    const Category *top = catalogue.FindCategory(item.topCid);
+    return (leaf && leaf->NamedBy(word)) || (top && top->NamedBy(word));
 }
 
 bool InArea(const Seller &seller, const std::vector<std::string> &areas)
@@ -162,8 +238,10 @@ bool Matches(const Catalogue &catalogue, const Item &item, const ItemQuery &quer
             && seller.level >= query.minLevel && seller.level <= query.maxLevel
             && Within(item.commissionNum, query.minCommissionNum, query.maxCommissionNum)
             && Within(rate, query.minCommissionRate, query.maxCommissionRate)
+            && InAnyCategory(item, query.categories) && (!query.mallOnly || seller.IsMall())
+            && (!query.couponOnly || item.CouponCents() > 0)
             && std::ranges::all_of(query.words, [&](const std::string &word) {
-                   return item.title.find(word) != std::string::npos;
+                   return Finds(catalogue, item, word);
                });
 }
 
@@ -196,6 +274,42 @@ ItemQuery ParseItemQuery(const QueryParams &params)
         throw GatewayError(GatewayCode::kInvalidArguments, "page_size");
     }
     query.pageSize = static_cast<std::size_t>(pageSize);
+    return query;
+}
+
+ItemQuery ParseMaterialQuery(const QueryParams &params, MaterialSearch search)
+{
+    ItemQuery query;
+    query.words = Split(ParamValue(params, "q"), ' ');
+    for (const std::string &cid : Split(ParamValue(params, "cat"), ',')) {
+        const auto parsed = WholeNumber(cid);
+        if (!parsed) {
+            throw GatewayError(GatewayCode::kInvalidArguments, "cat");
+        }
+        query.categories.push_back(*parsed);
+    }
+    query.areas = Split(ParamValue(params, "itemloc"), ',');
+    query.minPriceCents = Optional(params, "start_price", Hundredths);
+    query.maxPriceCents = Optional(params, "end_price", Hundredths);
+    query.sort = ParamValue(params, "sort");
+    const auto sortNames = search == MaterialSearch::Flat
+            ? std::span<const std::string_view>(kFlatSortNames)
+            : std::span<const std::string_view>(kUpgradeSortNames);
+    if (!query.sort.empty() && std::ranges::find(sortNames, query.sort) == sortNames.end()) {
+        throw GatewayError(GatewayCode::kInvalidArguments, "sort");
+    }
+    query.pageNo = Optional(params, "page_no", WholeNumber).value_or(1);
+    if (query.pageNo < 1) {
+        throw GatewayError(GatewayCode::kInvalidArguments, "page_no");
+    }
+    const long long pageSize =
+            Optional(params, "page_size", WholeNumber).value_or(kDefaultMaterialPageSize);
+    if (pageSize < 1 || pageSize > static_cast<long long>(kMaxMaterialPageSize)) {
+        throw GatewayError(GatewayCode::kInvalidArguments, "page_size");
+    }
+    query.pageSize = static_cast<std::size_t>(pageSize);
+    query.mallOnly = Optional(params, "is_tmall", Flag).value_or(false);
+    query.couponOnly = Optional(params, "has_coupon", Flag).value_or(false);
     return query;
 }
 
@@ -240,7 +354,7 @@ int CreditLevelOfCode(std::string_view code)
 
 bool IsKnownSortKey(std::string_view key)
 {
-    return FindSortKey(key) != nullptr;
+    return std::ranges::find(kSortKeys, key, &SortKey::name) != kSortKeys.end();
 }
 
 std::string CentsText(long long cents)

@@ -30,6 +30,11 @@ struct ItemQuery
     std::string sort; // empty: the catalogue's order
     long long pageNo = 1;
     std::size_t pageSize = 40;
+    // Today's filters: any of these categories (empty: every one), mall shops only, items with a
+    // coupon only.
+    std::vector<long long> categories;
+    bool mallOnly = false;
+    bool couponOnly = false;
 };
 
 struct ItemPage
@@ -43,6 +48,19 @@ inline constexpr std::size_t kMaxPageSize = 40;
 // Reads the search parameters; raises GatewayError 41 for a value it cannot read (a price that
 // is not a number, an unknown credit code or sort key, a page number below 1).
 ItemQuery ParseItemQuery(const QueryParams &params);
+
+// Today's item search and its successor, which differ in their sort keys.
+enum class MaterialSearch {
+    Flat,    // total_sales, tk_rate and price, each _des or _asc
+    Upgrade, // total_sales, tk_rate, final_promotion_price and match, each _des or _asc
+};
+
+inline constexpr std::size_t kDefaultMaterialPageSize = 20;
+inline constexpr std::size_t kMaxMaterialPageSize = 100;
+
+// Reads today's search parameters (q, cat, itemloc, start_price and end_price in yuan, sort,
+// page_no, page_size, is_tmall, has_coupon); raises GatewayError 41 for a value it cannot read.
+ItemQuery ParseMaterialQuery(const QueryParams &params, MaterialSearch search);
 
 ItemPage SearchItems(const Catalogue &catalogue, const ItemQuery &query);
 

@@ -15,6 +15,21 @@ std::string Affiliate(std::string_view affiliateNick, std::string_view seed)
             + "&e=" + Md5Hex(std::string(seed) + "|" + std::string(affiliateNick));
 }
 
+std::string ThroughPublisher(std::string_view seed)
+{
+    return "&pid=" + std::string(kPublisherId)
+            + "&e=" + Md5Hex(std::string(seed) + "|" + std::string(kPublisherId));
+}
+
+// Padded as the marketplace's long links are, so that the program tells them from its own.
+std::string AtLeastClickUrlLength(std::string url)
+{
+    if (url.size() < kMinClickUrlLength) {
+        url += "&spm=" + Md5Hex(url);
+    }
+    return url;
+}
+
 } // namespace
 
 std::string PicUrl(std::string_view siteRoot, const Item &item)
@@ -45,6 +60,32 @@ KeywordClickUrl(std::string_view siteRoot, std::string_view keyword, std::string
 {
     return std::string(siteRoot) + "search?q=" + EncodeUnsafeBytes(keyword)
             + Affiliate(affiliateNick, keyword);
+}
+
+std::string AffiliateItemUrl(std::string_view linkRoot, const Item &item)
+{
+    const std::string iid = std::to_string(item.iid);
+    return AtLeastClickUrlLength(std::string(linkRoot) + "item?id=" + iid + ThroughPublisher(iid));
+}
+
+std::string CouponShareUrl(std::string_view linkRoot, const Item &item)
+{
+    const std::string iid = std::to_string(item.iid);
+    return AtLeastClickUrlLength(std::string(linkRoot) + "item?id=" + iid
+                                 + "&coupon=" + std::to_string(item.CouponCents() / 100)
+                                 + ThroughPublisher("coupon|" + iid));
+}
+
+std::string AffiliateShopUrl(std::string_view linkRoot, const Seller &seller)
+{
+    const std::string sid = std::to_string(seller.sid);
+    return AtLeastClickUrlLength(std::string(linkRoot) + "shop?sid=" + sid + ThroughPublisher(sid));
+}
+
+std::string AffiliateShopShortUrl(std::string_view linkRoot, const Seller &seller)
+{
+    return std::string(linkRoot) + "shop?sid=" + std::to_string(seller.sid)
+            + "&pid=" + std::string(kPublisherId);
 }
 
 std::string ItemPageUrl(std::string_view siteRoot, const Item &item)

@@ -32,6 +32,22 @@ std::string KeywordClickUrl(std::string_view siteRoot,
                             std::string_view keyword,
                             std::string_view affiliateNick);
 
+// The sandbox's publisher id at today's affiliate program, mm_<member>_<site>_<adzone>: today's
+// item search and link converter take its last number, the adzone, and no other.
+inline constexpr std::string_view kPublisherId = "mm_10011550_40282_81426935";
+inline constexpr std::string_view kAdzoneId = "81426935";
+
+// Today's links, through the publisher id. linkRoot is the site root, or the site root without its
+// scheme ("//127.0.0.1:<port>/") over https, as today's marketplace hands its addresses out.
+
+// The item page: never shorter than kMinClickUrlLength.
+std::string AffiliateItemUrl(std::string_view linkRoot, const Item &item);
+// The item page with the item's coupon.
+std::string CouponShareUrl(std::string_view linkRoot, const Item &item);
+// The shop page, long and short.
+std::string AffiliateShopUrl(std::string_view linkRoot, const Seller &seller);
+std::string AffiliateShopShortUrl(std::string_view linkRoot, const Seller &seller);
+
 // Plain links between the sandbox's pages.
 std::string ItemPageUrl(std::string_view siteRoot, const Item &item);
 std::string ShopPageUrl(std::string_view siteRoot, const Seller &seller);

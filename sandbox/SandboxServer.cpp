@@ -4,6 +4,7 @@
 #include "sandbox/AnswerCompression.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/Gateway.h"
+#include "sandbox/Links.h"
 #include "sandbox/QueryString.h"
 #include "sandbox/SiteContent.h"
 #include "sandbox/ThrowAwayAuthority.h"
@@ -232,7 +233,7 @@ SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
     , configFileText(options.configDocumentFile.empty() ? std::string{}
                                                         : ReadFile(options.configDocumentFile))
     , catalogue(options.hostileSellers)
-    , gateway(catalogue, {options.appKey, appSecret})
+    , gateway(catalogue, {options.appKey, appSecret}, options.dialect)
     , faults(options.faults)
 {
     if (options.https) {
@@ -268,7 +269,8 @@ SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
                  ConfigValues{options.appKey, appSecret, siteRoot + "router/rest"},
                  siteRoot,
                  std::string(kConfigPath),
-                 configFileText);
+                 configFileText,
+                 options.dialect);
 
     // The socket listens already; wait until the accept loop runs, so that stop() reaches it.
     listener = std::thread([this] { server->listen_after_bind(); });
@@ -542,6 +544,16 @@ std::string SandboxServer::GatewayUrl() const
 std::string SandboxServer::RankImageBase() const
 {
     return SiteRoot() + "newrank/";
+}
+
+std::string SandboxServer::SearchPage() const
+{
+    return SiteRoot() + "search";
+}
+
+std::string SandboxServer::PublisherId() const
+{
+    return std::string(kPublisherId);
 }
 
 const std::string &SandboxServer::AppKey() const

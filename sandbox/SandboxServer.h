@@ -4,6 +4,8 @@
 // the publisher's configuration server and the image host. Tests start it in-process on port 0;
 // velmora-sandbox runs it on its own.
 
+#include "sandbox/Dialect.h"
+
 #include <chrono>
 #include <cstddef>
 #include <map>
@@ -15,7 +17,8 @@
 namespace velmora {
 
 // Fault modes, switched on by the tester only (never by what a request carries). Methods are
-// named by the service's method name ("taobao.taobaoke.items.get", ...).
+// named by the service's method name ("taobao.taobaoke.items.get", ...). In today's dialect a
+// JSON answer takes every fault but gbk, which only an XML answer takes.
 struct SandboxFaults
 {
     std::map<std::string, std::chrono::milliseconds> delayBeforeAnswer; // by method
@@ -59,8 +62,11 @@ struct SandboxOptions
     int port = 0; // 0 picks a free port
     std::string appKey = "12009127";
     std::string appSecret; // empty: a random secret made at start
-    // Serve this file as the configuration document instead; "@GATEWAY_URL@", "@APP_KEY@" and
-    // "@APP_SECRET@" in it are replaced by the sandbox's own values.
+    // The gateway's dialect: the six methods of 2010, or today's affiliate methods with the
+    // configuration document for them.
+    Dialect dialect = Dialect::Of2010;
+    // Serve this file as the configuration document instead; "@GATEWAY_URL@", "@APP_KEY@",
+    // "@APP_SECRET@", "@PID@" and "@SEARCH_PAGE@" in it are replaced by the sandbox's own values.
     std::string configDocumentFile;
     bool hostileSellers = false; // add sellers whose nicks and items hold markup and URL syntax
     // Serve https with a certificate for 127.0.0.1 and localhost from an authority made at
@@ -92,6 +98,10 @@ public:
     std::string ConfigUrl() const;     // SiteRoot() + ConfigPath()
     std::string GatewayUrl() const;    // SiteRoot() + "router/rest"
     std::string RankImageBase() const; // SiteRoot() + "newrank/"
+    std::string SearchPage() const;    // SiteRoot() + "search", today's document's @SEARCH_PAGE@
+    // The publisher id that today's document hands out (@PID@); its last number is the adzone
+    // that today's item search and link converter take.
+    std::string PublisherId() const;
     const std::string &AppKey() const;
     const std::string &AppSecret() const;
     // The certificate (PEM) of the authority that issued the server's certificate; empty over

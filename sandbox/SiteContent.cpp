@@ -26,12 +26,16 @@ SiteContent::SiteContent(const Catalogue &catalogue,
                          ConfigValues values,
                          std::string siteRoot,
                          std::string configPath,
-                         const std::string &testerDocument)
+                         const std::string &testerDocument,
+                         Dialect dialect)
     : m_catalogue(catalogue)
     , m_values(std::move(values))
+    , m_affiliate{std::string(kPublisherId), siteRoot + "search"}
+    , m_partialAffiliate(dialect == Dialect::Today ? m_affiliate : AffiliateValues{})
+    , m_template(dialect == Dialect::Today ? TodayConfigTemplate() : ConfigTemplate())
     , m_configPath("/" + configPath)
-    , m_document(testerDocument.empty() ? FullConfigDocument(m_values)
-                                        : FillConfigPlaceholders(testerDocument, m_values))
+    , m_document(FillConfigPlaceholders(
+              testerDocument.empty() ? m_template : testerDocument, m_values, m_affiliate))
     , m_pages(catalogue, std::move(siteRoot), std::move(configPath))
 {}
 
@@ -60,7 +64,10 @@ SiteAnswer SiteContent::Config(SandboxFaults::Config config) const
         return answer;
     }
     case SandboxFaults::Config::Partial:
-        return {200, std::string(kXml), PartialConfigDocument(m_values), "fault config-partial"};
+        return {200,
+                std::string(kXml),
+                PartialConfigDocument(m_template, m_values, m_partialAffiliate),
+                "fault config-partial"};
     case SandboxFaults::Config::Normal:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "sandbox/Catalogue.h"
 #include "sandbox/ConfigDocument.h"
+#include "sandbox/Dialect.h"
 #include "sandbox/ImageStore.h"
 #include "sandbox/Pages.h"
 #include "sandbox/QueryString.h"
@@ -25,12 +26,14 @@ struct SiteAnswer
 class SiteContent
 {
 public:
-    // testerDocument: the text of a tester's configuration document, or empty for the built-in one.
+    // testerDocument: the text of a tester's configuration document, or empty for the built-in
+    // one of the dialect.
     SiteContent(const Catalogue &catalogue,
                 ConfigValues values,
                 std::string siteRoot,
                 std::string configPath,
-                const std::string &testerDocument);
+                const std::string &testerDocument,
+                Dialect dialect = Dialect::Of2010);
 
     // Safe to call from any number of threads.
     SiteAnswer
@@ -44,6 +47,9 @@ private:
 
     const Catalogue &m_catalogue;
     ConfigValues m_values;
+    AffiliateValues m_affiliate;
+    AffiliateValues m_partialAffiliate; // none in 2010, whose partial document has no pid
+    std::string_view m_template;        // the dialect's built-in document
     std::string m_configPath;
     std::string m_document; // the tester's document, or the template, with this sandbox's values
     ImageStore m_images;

@@ -1,5 +1,7 @@
 #include "sandbox/XmlAnswer.h"
 
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -39,6 +41,20 @@ XmlElement XmlElement::List(std::string name)
     return element;
 }
 
+XmlElement XmlElement::Object(std::string name)
+{
+    XmlElement element;
+    element.name = std::move(name);
+    element.kind = AnswerKind::Object;
+    return element;
+}
+
+bool XmlElement::IsList() const
+{
+    return std::ranges::find(attributes, std::pair<std::string, std::string>("list", "true"))
+            != attributes.end();
+}
+
 XmlElement &XmlElement::Add(XmlElement child)
 {
     children.push_back(std::move(child));
@@ -48,6 +64,20 @@ XmlElement &XmlElement::Add(XmlElement child)
 XmlElement &XmlElement::AddLeaf(std::string leafName, std::string leafText)
 {
     return Add(Leaf(std::move(leafName), std::move(leafText)));
+}
+
+XmlElement &XmlElement::AddNumber(std::string leafName, long long number)
+{
+    XmlElement &leaf = AddLeaf(std::move(leafName), std::to_string(number));
+    leaf.kind = AnswerKind::Number;
+    return leaf;
+}
+
+XmlElement &XmlElement::AddFlag(std::string leafName, bool flag)
+{
+    XmlElement &leaf = AddLeaf(std::move(leafName), flag ? "true" : "false");
+    leaf.kind = AnswerKind::Flag;
+    return leaf;
 }
 
 XmlElement *FirstLeaf(XmlElement &element)

@@ -7,6 +7,16 @@
 
 namespace velmora {
 
+// What an element stands for where XML and JSON differ. XML writes every leaf as text; JSON writes
+// a number or a flag bare, as the marketplace's JSON answers do, and an object as {} even when it
+// holds nothing.
+enum class AnswerKind {
+    Text,
+    Number,
+    Flag, // "true" or "false"
+    Object,
+};
+
 // An answer element of the gateway: either a text leaf or an element with child elements.
 struct XmlElement
 {
@@ -14,12 +24,18 @@ struct XmlElement
     std::vector<std::pair<std::string, std::string>> attributes;
     std::string text;
     std::vector<XmlElement> children;
+    AnswerKind kind = AnswerKind::Text;
 
     static XmlElement Leaf(std::string name, std::string text);
     static XmlElement List(std::string name); // carries list="true", as the marketplace marks lists
+    static XmlElement Object(std::string name);
+
+    bool IsList() const;
 
     XmlElement &Add(XmlElement child);
     XmlElement &AddLeaf(std::string name, std::string text);
+    XmlElement &AddNumber(std::string name, long long number);
+    XmlElement &AddFlag(std::string name, bool flag);
 };
 
 // The first element without children, depth first, or nullptr.

@@ -10,7 +10,7 @@ packages=(
     # core libraries
     libcurl4-openssl-dev libpugixml-dev libssl-dev
     # tests and benchmarks
-    googletest libgtest-dev libgmock-dev libbenchmark-dev hyperfine
+    googletest libgtest-dev libgmock-dev libbenchmark-dev hyperfine nlohmann-json3-dev
     # validators of the desktop entry and the AppStream metainfo
     desktop-file-utils appstream
     # the sandbox marketplace
