@@ -63,10 +63,9 @@ void CollectLeaves(const pugi::xml_node &node,
     }
 }
 
-std::vector<TemplateLeaf> TemplateLeaves()
+std::vector<TemplateLeaf> TemplateLeaves(std::string_view text)
 {
     pugi::xml_document document;
-    const std::string_view text = ConfigTemplate();
     EXPECT_TRUE(document.load_buffer(text.data(), text.size()));
     std::vector<TemplateLeaf> leaves;
     CollectLeaves(document.document_element(), "", leaves);
@@ -74,12 +73,11 @@ std::vector<TemplateLeaf> TemplateLeaves()
 }
 
 // The template with every leaf's text replaced by its own path.
-std::string PathFilledTemplate()
+std::string PathFilledTemplate(std::string_view text)
 {
     pugi::xml_document document;
-    const std::string_view text = ConfigTemplate();
     EXPECT_TRUE(document.load_buffer(text.data(), text.size()));
-    for (const TemplateLeaf &leaf : TemplateLeaves()) {
+    for (const TemplateLeaf &leaf : TemplateLeaves(text)) {
         document.document_element()
                 .first_element_by_path(leaf.path.c_str())
                 .text()
@@ -90,25 +88,59 @@ std::string PathFilledTemplate()
     return written.str();
 }
 
-// The path of each row of a section table, below the document element, with the field it fills.
-std::vector<std::pair<std::string, std::string *>> RowsOf(const ConfigSectionTable &table)
+struct TableRow
 {
-    std::vector<std::pair<std::string, std::string *>> rows;
+    std::string path; // below the document element
+    std::string *field;
+    InDocument inDocument;
+};
+
+std::vector<TableRow> RowsOf(const ConfigSectionTable &table)
+{
+    std::vector<TableRow> rows;
     for (const ConfigGroup &group : table.groups) {
         for (const ConfigField &field : group.fields) {
-            rows.emplace_back(std::string(table.section) + "/" + std::string(group.element) + "/"
-                                      + field.path,
-                              field.target);
+            rows.push_back({std::string(table.section) + "/" + std::string(group.element) + "/"
+                                    + field.path,
+                            field.target,
+                            field.inDocument});
         }
     }
     return rows;
 }
 
-// The template is the one list of every element the program reads, and the text of each is the
-// program's fall-back for it. A section table therefore has a row for every leaf of its section
-// and no other; a document whose every leaf names its own path fills every field with the path of
-// its own row (a field bound twice holds another row's path); and without the section, each field
-// falls back on its leaf's text in the template.
+// The two templates are the one list of every element the program reads: the 2010 template
+// every required one, the template for today's gateway, with the 2010 one, every optional one
+// too. The text of each is the program's fall-back for it.
+struct Template
+{
+    std::string name;
+    std::string_view text;
+};
+
+std::vector<Template> Templates()
+{
+    return {{"2010", ConfigTemplate()}, {"today", TodayConfigTemplate()}};
+}
+
+template <class Traits>
+std::vector<std::string> LeavesOfSection(std::string_view text)
+{
+    std::vector<std::string> leaves;
+    const std::string section = std::string(Traits::kSection) + "/";
+    for (const TemplateLeaf &leaf : TemplateLeaves(text)) {
+        if (leaf.path.starts_with(section)) {
+            leaves.push_back(leaf.path);
+        }
+    }
+    return leaves;
+}
+
+// A section table has a row for every leaf of its section in either template and no other; the
+// required ones are those of the 2010 template. A document whose every leaf names its own path
+// fills every field of a row it holds with that path (a field bound twice holds another row's
+// path) and leaves the others as they were; without the section, each field falls back on its
+// leaf's text in the 2010 template.
 template <class Traits>
 class SectionTableTest : public XMLDataTest
 {};
@@ -121,36 +153,57 @@ using AllClients = testing::Types<TaobaokeItemTraits,
                                   TaobaokeListurlTraits>;
 TYPED_TEST_SUITE(SectionTableTest, AllClients);
 
-TYPED_TEST(SectionTableTest, HasARowForEveryLeafOfTheTemplateAndNoOther)
+TYPED_TEST(SectionTableTest, HasARowForEveryLeafOfTheTemplatesAndNoOther)
 {
     Records<TypeParam> records;
     std::vector<std::string> rows;
-    for (const auto &row : RowsOf(MakeSectionTable(records))) {
-        rows.push_back(row.first);
-    }
-    std::vector<std::string> leaves;
-    const std::string section = std::string(TypeParam::kSection) + "/";
-    for (const TemplateLeaf &leaf : TemplateLeaves()) {
-        if (leaf.path.starts_with(section)) {
-            leaves.push_back(leaf.path);
+    std::vector<std::string> required;
+    for (const TableRow &row : RowsOf(MakeSectionTable(records))) {
+        rows.push_back(row.path);
+        if (row.inDocument == InDocument::Required) {
+            required.push_back(row.path);
         }
     }
-    std::ranges::sort(rows);
-    std::ranges::sort(leaves);
-    EXPECT_EQ(rows, leaves);
+    std::vector<std::string> of2010 = LeavesOfSection<TypeParam>(ConfigTemplate());
+    std::vector<std::string> both = of2010;
+    for (const std::string &leaf : LeavesOfSection<TypeParam>(TodayConfigTemplate())) {
+        if (std::ranges::find(both, leaf) == both.end()) {
+            both.push_back(leaf);
+        }
+    }
+    for (auto *list : {&rows, &required, &of2010, &both}) {
+        std::ranges::sort(*list);
+    }
+    EXPECT_EQ(required, of2010);
+    EXPECT_EQ(rows, both);
 }
 
 TYPED_TEST(SectionTableTest, FillsEveryFieldWithItsOwnElement)
 {
-    ASSERT_EQ(this->Load(PathFilledTemplate()), 1);
-    EXPECT_EQ(this->key, "api/app_key");
-    EXPECT_EQ(this->secret, "api/app_sec");
-    Records<TypeParam> records;
-    this->reader.Load(records);
-    EXPECT_EQ(this->reader.LastOutcome().status, ConfigStatus::Ok)
-            << this->reader.LastOutcome().path;
-    for (const auto &[path, field] : RowsOf(MakeSectionTable(records))) {
-        EXPECT_EQ(*field, path);
+    for (const Template &source : Templates()) {
+        SCOPED_TRACE(source.name);
+        ASSERT_EQ(this->Load(PathFilledTemplate(source.text)), 1);
+        EXPECT_EQ(this->key, "api/app_key");
+        EXPECT_EQ(this->secret, "api/app_sec");
+        const std::vector<std::string> leaves = LeavesOfSection<TypeParam>(source.text);
+        if (leaves.empty()) {
+            continue;
+        }
+        Records<TypeParam> records;
+        const std::string untouched = "untouched";
+        std::vector<TableRow> rows = RowsOf(MakeSectionTable(records));
+        for (const TableRow &row : rows) {
+            *row.field = untouched;
+        }
+        this->reader.Load(records);
+        for (const TableRow &row : rows) {
+            const bool held = std::ranges::find(leaves, row.path) != leaves.end();
+            if (held) {
+                EXPECT_EQ(*row.field, row.path);
+            } else if (row.inDocument == InDocument::Optional) {
+                EXPECT_EQ(*row.field, untouched) << row.path;
+            }
+        }
     }
 }
 
@@ -161,11 +214,11 @@ TYPED_TEST(SectionTableTest, FallsBackOnTheTemplatesTextWithoutTheSection)
     this->reader.Load(records);
     FillRecordDefaults<TypeParam>(records.conditions, records.info, records.name, records.xml);
     std::map<std::string, std::string> fallBack;
-    for (const TemplateLeaf &leaf : TemplateLeaves()) {
+    for (const TemplateLeaf &leaf : TemplateLeaves(ConfigTemplate())) {
         fallBack[leaf.path] = leaf.text == "@GATEWAY_URL@" ? DefaultGatewayUrl() : leaf.text;
     }
-    for (const auto &[path, field] : RowsOf(MakeSectionTable(records))) {
-        EXPECT_EQ(*field, fallBack[path]) << path;
+    for (const TableRow &row : RowsOf(MakeSectionTable(records))) {
+        EXPECT_EQ(*row.field, fallBack[row.path]) << row.path;
     }
 }
 
