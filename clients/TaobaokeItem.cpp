@@ -9,7 +9,9 @@ bool TaobaokeItemTraits::HasRequiredValues(const Conditions &conditions)
     return (!conditions.cid.empty() || !conditions.keyword.empty()) && !conditions.nick.empty();
 }
 
-void TaobaokeItemTraits::ApplyExtra(const Extra &extra, Conditions &conditions, bool &clockTimestamp)
+void TaobaokeItemTraits::ApplyExtra(const Extra &extra,
+                                    Conditions &conditions,
+                                    bool &clockTimestamp)
 {
     clockTimestamp = clockTimestamp || extra.timestamp == "now";
     if (conditions.page_size.empty()) {

@@ -58,7 +58,8 @@ struct TaobaokeShopExtra
 {
     std::string input;   // "seller_id": the converter takes seller ids; empty: shop ids
     std::string enabled; // "no": no converter
-    std::string address; // without a converter, the shop's address: {seller_id} and {nick} filled in
+    std::string
+            address; // without a converter, the shop's address: {seller_id} and {nick} filled in
 };
 
 using ATaobaokeShopInfo = std::array<TaobaokeShopInfo, 11>;
