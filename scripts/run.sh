@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Velmora and opens its window. A demo build (the default
-# deployment values) starts a sandbox marketplace of its own and stops it when the window closes.
+# deployment values) starts a sandbox marketplace of its own, over https, and stops it when the
+# window closes.
 #
 #   scripts/run.sh [--screenshot FILE [--after SECONDS]] [-- SANDBOX OPTIONS...]
 #
@@ -12,7 +13,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '2,12s/^# \{0,1\}//p' "$0"
+    sed -n '2,13s/^# \{0,1\}//p' "$0"
 }
 
 screenshot=""
@@ -102,7 +103,7 @@ if [ -z "${DISPLAY:-}" ] || [ -n "$screenshot" ]; then
 fi
 
 # In the background, so that Ctrl+C or a TERM reach the trap while the window is open. The
-# program names its sandbox's address on stderr.
+# program names its sandbox's address and the file of its authority on stderr.
 (cd "$caller" && exec "$program" "$@") &
 program_pid=$!
 pids=("$program_pid" "${pids[@]}")
