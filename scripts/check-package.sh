@@ -275,10 +275,12 @@ program_uid="$(awk '/^Uid:/ { print $2 }' "/proc/$program/status")"
 if [ "$program_uid" = "$uid" ]; then ok "running as $user"; else bad "running as uid $program_uid"; fi
 
 echo "    waiting (at most two minutes) for the first results page"
+# A look at the windows that fails (xwininfo, while the program's windows come and go) is followed
+# by the next one, where set -e would end the check without a verdict.
 geometry=""
 for _ in $(seq 1200); do
     kill -0 "$program" 2>/dev/null || break
-    geometry="$(xwininfo -root -tree 2>/dev/null |
+    geometry="$({ xwininfo -root -tree 2>/dev/null || true; } |
         sed -n 's/.*"VelmoraV7\.2[^"]*": ("[^)]*) *\([0-9]\+x[0-9]\++[0-9]\++[0-9]\+\) .*/\1/p' |
         head -n1)"
     [ -n "$geometry" ] && break

@@ -113,11 +113,13 @@ if [ -z "$screenshot" ]; then
     exit "$status"
 fi
 
-# The caption reads "VelmoraV7.2 ..." again once the first search has ended.
+# The caption reads "VelmoraV7.2 ..." again once the first search has ended. A look at the
+# windows that fails (xwininfo, while the program's windows come and go) is followed by the next
+# one, where set -e would end the script without a word.
 geometry=""
 for _ in $(seq 600); do
     kill -0 "$program_pid" 2>/dev/null || { echo "run.sh: the program ended early" >&2; exit 1; }
-    geometry="$(xwininfo -root -tree 2>/dev/null \
+    geometry="$({ xwininfo -root -tree 2>/dev/null || true; } \
         | sed -n 's/.*"VelmoraV7\.2[^"]*": ("[^)]*) *\([0-9]\+x[0-9]\++[0-9]\++[0-9]\+\) .*/\1/p' \
         | head -n1)"
     [ -n "$geometry" ] && break
