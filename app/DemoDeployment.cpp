@@ -2,7 +2,9 @@
 
 namespace velmora {
 
-Deployment DemoDeployment(Deployment compiled, const std::string &sandboxRoot)
+Deployment DemoDeployment(Deployment compiled,
+                          const std::string &sandboxRoot,
+                          const std::string &sandboxCaFile)
 {
     const std::string compiledRoot = compiled.siteRoot;
     for (std::string *address : {&compiled.siteRoot,
@@ -13,6 +15,7 @@ Deployment DemoDeployment(Deployment compiled, const std::string &sandboxRoot)
             address->replace(0, compiledRoot.size(), sandboxRoot);
         }
     }
+    compiled.caFile = sandboxCaFile;
     return compiled;
 }
 

@@ -1,5 +1,7 @@
 #include "app/DemoSandbox.h"
 
+#include "clients/ExtraAuthority.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -15,6 +17,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -30,6 +33,9 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr const char *kSandboxName = "velmora-sandbox";
+// The run's folder in the temporary folder, and the authority's certificate in it.
+constexpr const char *kFolderPattern = "velmora-demo-XXXXXX";
+constexpr const char *kCaFileName = "ca.pem";
 // How long a sandbox asked to stop may take before it is killed.
 constexpr milliseconds kStopLimit{5000};
 // Exit codes of the child before the sandbox program runs.
@@ -139,7 +145,33 @@ std::filesystem::path DemoSandbox::BesideThisProgram()
 
 std::string DemoSandbox::SiteRoot() const
 {
-    return m_port == 0 ? std::string() : "http://127.0.0.1:" + std::to_string(m_port) + "/";
+    return m_port == 0 ? std::string() : "https://127.0.0.1:" + std::to_string(m_port) + "/";
+}
+
+std::string DemoSandbox::CaFile() const
+{
+    return m_port == 0 ? std::string() : AuthorityFile();
+}
+
+std::string DemoSandbox::AuthorityFile() const
+{
+    return (m_folder / kCaFileName).string();
+}
+
+std::string DemoSandbox::MakeFolder()
+{
+    std::error_code error;
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    if (error) {
+        temporary = "/tmp";
+    }
+    std::string folder = (temporary / kFolderPattern).string();
+    // Made for this user alone (mode 0700), under a name nobody had before.
+    if (::mkdtemp(folder.data()) == nullptr) {
+        return ErrorText("The sandbox's folder could not be made in " + temporary.string());
+    }
+    m_folder = folder;
+    return {};
 }
 
 std::string DemoSandbox::Start()
@@ -166,10 +198,14 @@ std::string DemoSandbox::Start()
 
 std::string DemoSandbox::Launch()
 {
-    // The port comes last, so that no argument given can choose it: the sandbox takes a free one.
+    if (std::string failure = MakeFolder(); !failure.empty()) {
+        return failure;
+    }
+    // The authority's file and the port come last, so that no argument given can choose them:
+    // the sandbox writes into this run's folder and takes a free port.
     std::vector<std::string> words{m_program.string()};
     words.insert(words.end(), m_arguments.begin(), m_arguments.end());
-    words.insert(words.end(), {"--port", "0", "--quiet"});
+    words.insert(words.end(), {"--https", "--ca-file", AuthorityFile(), "--port", "0", "--quiet"});
     std::vector<char *> arguments;
     for (std::string &word : words) {
         arguments.push_back(word.data());
@@ -240,6 +276,10 @@ std::string DemoSandbox::WaitUntilListening()
     if (!OwnsListener(port)) {
         return "The sandbox started but does not listen on the port it named ("
                 + std::to_string(port) + ").";
+    }
+    // It writes the certificate before it names the port; without it, no answer would be trusted.
+    if (!ExtraAuthority(AuthorityFile()).Loaded()) {
+        return "The sandbox started but wrote no certificate authority to " + AuthorityFile() + ".";
     }
     m_port = port;
     return {};
@@ -314,6 +354,16 @@ void DemoSandbox::Stop()
     m_port = 0;
     m_process.Reset();
     m_output.Reset();
+    RemoveFolder();
+}
+
+void DemoSandbox::RemoveFolder()
+{
+    if (!m_folder.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+        m_folder.clear();
+    }
 }
 
 } // namespace velmora

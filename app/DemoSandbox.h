@@ -18,6 +18,12 @@ namespace velmora {
 // server on the port of the deployment values, say) cannot pass for the sandbox. Each program has
 // a sandbox of its own, which stops when this object goes; the kernel stops it when the program
 // ends in any other way (a crash, a signal).
+//
+// The sandbox serves https, with a certificate from an authority that it makes with fresh keys at
+// every start and whose key never leaves its process. It writes that authority's certificate into
+// a folder of this run, which only this user can enter (CaFile); trusting that file trusts this
+// run's sandbox and nothing else. The folder goes when the sandbox stops, whether it was asked to
+// or ended by itself.
 class DemoSandbox
 {
 public:
@@ -43,26 +49,36 @@ public:
     // ends, after which its port may be anybody's.
     int ProcessFd() const { return m_process.Get(); }
 
-    // The address of the started sandbox's site root, "http://127.0.0.1:<port>/"; empty before.
+    // The address of the started sandbox's site root, "https://127.0.0.1:<port>/"; empty before.
     std::string SiteRoot() const;
+
+    // The PEM file of the authority that issued the started sandbox's certificate; empty before.
+    std::string CaFile() const;
+
+    // Stops the sandbox, or reaps it when it has ended by itself, and removes its folder; going
+    // does the same.
+    void Stop();
 
     // The sandbox program installed beside the running program.
     static std::filesystem::path BesideThisProgram();
 
 private:
+    std::string AuthorityFile() const;
+    std::string MakeFolder();
     std::string Launch();
     std::string WaitUntilListening();
     bool OwnsListener(int port) const;
     std::string Reap();
-    void Stop();
+    void RemoveFolder();
 
     std::filesystem::path m_program;
     std::vector<std::string> m_arguments;
     std::chrono::milliseconds m_startLimit;
     pid_t m_pid = 0;
-    int m_port = 0;           // the port it serves on, once proven
-    FileDescriptor m_process; // the sandbox's process, as a pidfd
-    FileDescriptor m_output;  // its standard output: its first line names its port
+    int m_port = 0;                 // the port it serves on, once proven
+    FileDescriptor m_process;       // the sandbox's process, as a pidfd
+    FileDescriptor m_output;        // its standard output: its first line names its port
+    std::filesystem::path m_folder; // private to this user; holds the authority's certificate
 };
 
 } // namespace velmora

@@ -93,8 +93,12 @@ int main(int argc, char *argv[])
                                failure);
             return 1;
         }
-        deployment = DemoDeployment(std::move(deployment), sandbox->SiteRoot());
-        std::fprintf(stderr, "velmora: demo marketplace on %s\n", sandbox->SiteRoot().c_str());
+        // After the environment's: the demo's window trusts its own sandbox's authority alone.
+        deployment = DemoDeployment(std::move(deployment), sandbox->SiteRoot(), sandbox->CaFile());
+        std::fprintf(stderr,
+                     "velmora: demo marketplace on %s (its certificate authority: %s)\n",
+                     sandbox->SiteRoot().c_str(),
+                     sandbox->CaFile().c_str());
     }
 
     MainWindow window(deployment);
@@ -108,7 +112,9 @@ int main(int argc, char *argv[])
     std::optional<ProcessEndNotifier> sandboxEnd;
     if (sandbox) {
         sandboxEnd.emplace(sandbox->ProcessFd());
-        QObject::connect(&*sandboxEnd, &ProcessEndNotifier::Ended, &window, [&window] {
+        QObject::connect(&*sandboxEnd, &ProcessEndNotifier::Ended, &window, [&window, &sandbox] {
+            // Reaped, and its folder removed, before the message waits for the shopper.
+            sandbox->Stop();
             QApplication::setQuitOnLastWindowClosed(false);
             window.close();
             ShowSandboxMessage(QStringLiteral("演示商城已停止，程序将退出。\n"

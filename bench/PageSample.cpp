@@ -1,7 +1,9 @@
 // Prints the results page that the program shows first (all categories, page 1) against a
 // running sandbox: the start-up benchmark's floor program shows this same page.
 //
-//   velmora_page_sample SITE_ROOT > page.html
+//   velmora_page_sample SITE_ROOT [--ca-file FILE] > page.html
+//
+// --ca-file: the sandbox serves https with the authority of FILE, which the sample trusts.
 
 #include "CompiledDeployment.h"
 #include "controller/Form1.h"
@@ -10,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace velmora {} // namespace velmora
 
@@ -17,8 +20,9 @@ using namespace velmora;
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: velmora_page_sample SITE_ROOT\n", stderr);
+    const bool trusting = argc == 4 && std::string_view(argv[2]) == "--ca-file";
+    if (argc != 2 && !trusting) {
+        std::fputs("usage: velmora_page_sample SITE_ROOT [--ca-file FILE]\n", stderr);
         return 2;
     }
     const std::string siteRoot = argv[1];
@@ -28,6 +32,8 @@ int main(int argc, char **argv)
     deployment.siteRoot = siteRoot;
     deployment.webAddress = siteRoot;
     deployment.rankImageBase = siteRoot + "newrank/";
+    deployment.gatewayUrl = siteRoot + "router/rest";
+    deployment.caFile = trusting ? argv[3] : "";
     TForm1 form(view, deployment);
     form.FormCreate();
     view.PumpUntil([&] { return !form.IsSearching() && view.controlsEnabled; });

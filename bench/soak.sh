@@ -3,8 +3,10 @@
 #
 #   bench/soak.sh [BUILD_DIR] [SEARCHES]      (default: build, 1000 searches)
 #
-# Starts the sandbox on the port the build's deployment values name and runs
-# build/bench/soak/velmora_soak against it, which types keywords, clicks nodes of the category tree
+# Starts the sandbox on the port the build's deployment values name, over https as a demo's own
+# sandbox serves (bench/sandbox.sh; VELMORA_BENCH_SCHEME=http for plain http), and runs
+# build/bench/soak/velmora_soak against it, trusting its authority as a demo does, which types
+# keywords, clicks nodes of the category tree
 # and follows the pager's links in turn, timing each search from the click to its results page
 # painted and sampling the memory of its whole process tree. Runs under xvfb-run -a (it restarts
 # itself there when no display is set), with QTWEBENGINE_DISABLE_SANDBOX=1 as root.
@@ -37,4 +39,8 @@ cleanup() {
 }
 trap cleanup EXIT
 sandbox_start "$build" "$work"
-"$soak" "$searches"
+trust=()
+if [ -n "$sandbox_ca_file" ]; then
+    trust=(--ca-file "$sandbox_ca_file")
+fi
+"$soak" "$searches" --site-root "$sandbox_site" "${trust[@]}"

@@ -3,14 +3,17 @@
 #
 #   bench/startup.sh [BUILD_DIR] [RUNS] [LATENCY_MS]      (default: build, 20 runs, 0 ms)
 #
-# Starts the sandbox marketplace on the port the build's deployment values name, adding
+# Starts the sandbox marketplace on the port the build's deployment values name, over https as a
+# demo's own sandbox serves (bench/sandbox.sh; VELMORA_BENCH_SCHEME=http for plain http), adding
 # LATENCY_MS before every answer it gives (gateway, configuration document, pictures, badges: a
 # shopper far from the servers), then times with hyperfine, one run of each in turn RUNS times,
 # from process start to the first results page shown (loaded, pictures included, and painted):
 #   program  the start-up probe (build/bench/velmora_startup_probe): the program's own window,
-#            with the compiled deployment values, ending at its first results page
+#            with the compiled deployment values moved to that sandbox as a demo moves them
+#            (https, trusting the sandbox's authority), ending at its first results page
 #   floor    a minimal QWebEngineView program (bench/floor/) showing the same results page
-#            from a file, its pictures from the same sandbox, ending at the same point; its
+#            from a file, its pictures from the same sandbox, taking the certificate that the
+#            sandbox's authority issued as the program does, ending at the same point; its
 #            browser has the program's size and place in an otherwise empty window of the
 #            program's size
 # and samples the memory of each one's whole process tree (the program and the engine's helper
@@ -52,7 +55,11 @@ cleanup() {
 trap cleanup EXIT
 sandbox_start "$build" "$work" --every-answer-latency-ms "$latency"
 site="$sandbox_site"
-"$sample" "$site" >"$work/page.html"
+trust=()
+if [ -n "$sandbox_ca_file" ]; then
+    trust=(--ca-file "$sandbox_ca_file")
+fi
+"$sample" "$site" "${trust[@]}" >"$work/page.html"
 
 # The floor shows the page in a browser of the program's size and place, in a window of the
 # program's size (the engine's pictures are composed into the whole window), which one run of the
@@ -62,16 +69,16 @@ window=945x681+237+76
 names=()
 commands=()
 if [ -x "$probe" ]; then
-    "$probe" >"$work/probe" 2>/dev/null
+    "$probe" --site-root "$site" "${trust[@]}" >"$work/probe" 2>/dev/null
     size="$(sed -n 's/^browser=//p' "$work/probe")"
     window="$(sed -n 's/^window=//p' "$work/probe")"
     names+=(program)
-    commands+=("$probe")
+    commands+=("$probe --site-root $site ${trust[*]}")
 else
     echo "startup.sh: $probe is not built; timing the floor only" >&2
 fi
 names+=(floor)
-commands+=("$floor $work/page.html --size $size --window $window")
+commands+=("$floor $work/page.html --size $size --window $window ${trust[*]}")
 
 # The helper processes of a run that has ended leave within moments; the pause keeps them out
 # of the next run. The runs alternate, one of each command per round, so that a drift in the

@@ -10,8 +10,10 @@
 #   - starts the program from its desktop entry's Exec line as an ordinary user, with the
 #     browser engine's own sandbox on, in a network of its own, on a virtual display (Xvfb),
 #   - waits for the first results page, saves a picture of the window outside that system,
+#   - checks that the sandbox marketplace the program started serves https with an authority
+#     whose certificate lies in a folder of the user's alone,
 #   - closes the program (SIGTERM, as an ending session does) and checks that the sandbox
-#     marketplace it started has stopped,
+#     marketplace it started has stopped and that its folder is gone,
 #   - removes the package with `apt-get remove` and checks that nothing it installed is left.
 # It prints each step and a verdict; the exit status is 0 only when every check passed.
 #
@@ -273,10 +275,12 @@ program_uid="$(awk '/^Uid:/ { print $2 }' "/proc/$program/status")"
 if [ "$program_uid" = "$uid" ]; then ok "running as $user"; else bad "running as uid $program_uid"; fi
 
 echo "    waiting (at most two minutes) for the first results page"
+# A look at the windows that fails (xwininfo, while the program's windows come and go) is followed
+# by the next one, where set -e would end the check without a verdict.
 geometry=""
 for _ in $(seq 1200); do
     kill -0 "$program" 2>/dev/null || break
-    geometry="$(xwininfo -root -tree 2>/dev/null |
+    geometry="$({ xwininfo -root -tree 2>/dev/null || true; } |
         sed -n 's/.*"VelmoraV7\.2[^"]*": ("[^)]*) *\([0-9]\+x[0-9]\++[0-9]\++[0-9]\+\) .*/\1/p' |
         head -n1)"
     [ -n "$geometry" ] && break
@@ -294,8 +298,28 @@ boxes="$(xwininfo -root -tree | grep -c '"VelmoraV7\.2' || true)"
 if [ "$boxes" -eq 1 ]; then ok "no message box"; else bad "a message box is shown (the search failed?)"; fi
 
 sandbox="$(pgrep -P "$program" -x velmora-sandbox || true)"
+ca_folder=""
 if [ -n "$sandbox" ]; then
     ok "the program started its sandbox marketplace: $(tr '\0' ' ' <"/proc/$sandbox/cmdline")"
+    # The file the demo's window trusts: the last --ca-file, which the program adds itself.
+    ca_file="$(tr '\0' '\n' <"/proc/$sandbox/cmdline" | sed -n '/^--ca-file$/{n;p}' | tail -n1)"
+    if ! tr '\0' '\n' <"/proc/$sandbox/cmdline" | grep -qx -- --https || [ -z "$ca_file" ]; then
+        bad "the sandbox marketplace does not serve https with an authority of its run"
+    else
+        ca_folder="$(dirname -- "$ca_file")"
+        read -r folder_owner folder_mode < <(stat -c '%u %a' -- "$system$ca_folder")
+        if [ "$folder_owner" = "$uid" ] && [ "$folder_mode" = 700 ] && [ -s "$system$ca_file" ]; then
+            ok "it serves https; its authority's certificate is in $ca_folder, $user's alone"
+        else
+            bad "its authority's folder $ca_folder belongs to uid $folder_owner with mode $folder_mode"
+        fi
+    fi
+    if grep -q '^velmora: demo marketplace on https://' "$system/tmp/velmora.log"; then
+        ok "the window runs on $(sed -n 's/^velmora: demo marketplace on \([^ ]*\).*/\1/p' \
+            "$system/tmp/velmora.log")"
+    else
+        bad "the program names no https address of its sandbox marketplace"
+    fi
 else
     bad "no sandbox marketplace started by the program"
 fi
@@ -337,6 +361,13 @@ if grep -q '^left ' "$work/demo.out"; then
     bad "a sandbox marketplace was left running: $(grep '^left ' "$work/demo.out" | tr '\n' ' ')"
 elif [ -n "$status" ]; then
     ok "no sandbox marketplace left running"
+fi
+if [ -n "$ca_folder" ]; then
+    if [ -e "$system$ca_folder" ]; then
+        bad "the folder of the sandbox's authority is left: $ca_folder"
+    else
+        ok "the folder of the sandbox's authority is gone"
+    fi
 fi
 echo "    the program's messages:"
 show_log "$system/tmp/velmora.log" 8

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Velmora and opens its window. A demo build (the default
-# deployment values) starts a sandbox marketplace of its own and stops it when the window closes.
+# deployment values) starts a sandbox marketplace of its own, over https, and stops it when the
+# window closes.
 #
 #   scripts/run.sh [--screenshot FILE [--after SECONDS]] [-- SANDBOX OPTIONS...]
 #
@@ -12,7 +13,7 @@
 set -euo pipefail
 
 usage() {
-    sed -n '2,12s/^# \{0,1\}//p' "$0"
+    sed -n '2,13s/^# \{0,1\}//p' "$0"
 }
 
 screenshot=""
@@ -102,7 +103,7 @@ if [ -z "${DISPLAY:-}" ] || [ -n "$screenshot" ]; then
 fi
 
 # In the background, so that Ctrl+C or a TERM reach the trap while the window is open. The
-# program names its sandbox's address on stderr.
+# program names its sandbox's address and the file of its authority on stderr.
 (cd "$caller" && exec "$program" "$@") &
 program_pid=$!
 pids=("$program_pid" "${pids[@]}")
@@ -112,11 +113,13 @@ if [ -z "$screenshot" ]; then
     exit "$status"
 fi
 
-# The caption reads "VelmoraV7.2 ..." again once the first search has ended.
+# The caption reads "VelmoraV7.2 ..." again once the first search has ended. A look at the
+# windows that fails (xwininfo, while the program's windows come and go) is followed by the next
+# one, where set -e would end the script without a word.
 geometry=""
 for _ in $(seq 600); do
     kill -0 "$program_pid" 2>/dev/null || { echo "run.sh: the program ended early" >&2; exit 1; }
-    geometry="$(xwininfo -root -tree 2>/dev/null \
+    geometry="$({ xwininfo -root -tree 2>/dev/null || true; } \
         | sed -n 's/.*"VelmoraV7\.2[^"]*": ("[^)]*) *\([0-9]\+x[0-9]\++[0-9]\++[0-9]\+\) .*/\1/p' \
         | head -n1)"
     [ -n "$geometry" ] && break

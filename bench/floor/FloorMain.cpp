@@ -4,25 +4,36 @@
 // probe of the program ends.
 //
 //   velmora_floor PAGE.html [--base URL] [--hold MS] [--size WxH] [--window WxH+X+Y]
+//                [--ca-file FILE]
 //
 // --base gives the page's base URL (default http://localhost/), --hold keeps the process MS
 // milliseconds after the paint (for the memory sampler), --size the view's size (default
 // 1000x700). --window puts the view at X,Y in an otherwise empty window of W by H pixels: the
 // engine's pictures are composed into the whole window, so a larger window costs more to paint
-// whatever it holds. It prints one line: milliseconds from main to loadFinished and to the paint.
+// whatever it holds. --ca-file: pictures over https whose certificate the engine refuses load
+// when an authority of FILE issued it for their host, the least a program does to show them (the
+// program's results page takes them the same way). It prints one line: milliseconds from main to
+// loadFinished and to the paint.
 
 #include "bench/floor/PaintProbe.h"
+#include "clients/ExtraAuthority.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSslCertificate>
 #include <QUrl>
+#include <QWebEngineCertificateError>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace velmora {} // namespace velmora
 
@@ -37,7 +48,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.size() < 2) {
-        std::fputs("usage: velmora_floor PAGE.html [--base URL] [--hold MS] [--size WxH]\n",
+        std::fputs("usage: velmora_floor PAGE.html [--base URL] [--hold MS] [--size WxH]"
+                   " [--window WxH+X+Y] [--ca-file FILE]\n",
                    stderr);
         return 2;
     }
@@ -50,8 +62,11 @@ int main(int argc, char **argv)
     QUrl base(QStringLiteral("http://localhost/"));
     QSize size(1000, 700);
     QRect windowGeometry; // none: the view is the window
+    std::unique_ptr<const ExtraAuthority> authority;
     for (int i = 2; i + 1 < arguments.size(); i += 2) {
-        if (arguments[i] == QLatin1String("--base")) {
+        if (arguments[i] == QLatin1String("--ca-file")) {
+            authority = std::make_unique<const ExtraAuthority>(arguments[i + 1].toStdString());
+        } else if (arguments[i] == QLatin1String("--base")) {
             base = QUrl(arguments[i + 1]);
         } else if (arguments[i] == QLatin1String("--hold")) {
             probe.SetHold(arguments[i + 1].toInt());
@@ -76,6 +91,20 @@ int main(int argc, char **argv)
     QWidget frame;
     QWebEngineView view(windowGeometry.isNull() ? nullptr : &frame);
     view.resize(size);
+    QObject::connect(view.page(),
+                     &QWebEnginePage::certificateError,
+                     [&authority](QWebEngineCertificateError error) {
+                         std::vector<std::string> chain;
+                         for (const QSslCertificate &certificate : error.certificateChain()) {
+                             chain.push_back(certificate.toDer().toStdString());
+                         }
+                         const std::string host = error.url().host().toStdString();
+                         if (error.isOverridable() && authority && authority->Issued(chain, host)) {
+                             error.acceptCertificate();
+                         } else {
+                             error.rejectCertificate();
+                         }
+                     });
     probe.Watch(view.page());
     if (windowGeometry.isNull()) {
         view.show();

@@ -1,17 +1,21 @@
 // A soak of the program's own window: built as the program builds it (its look, the compiled
-// deployment values, so against the sandbox that bench/soak.sh starts), it goes through many
-// searches the way a shopper does, in turn: a keyword typed and "搜索" clicked, a node of the
-// category tree clicked, the pager's "下一页" twice and "上一页". Each search is timed
-// from the click to the paint of its results page; a search that shows none within 20 s fails.
+// deployment values, moved to the sandbox that bench/soak.sh starts as a demo moves them to its
+// own), it goes through many searches the way a shopper does, in turn: a keyword typed and "搜索"
+// clicked, a node of the category tree clicked, the pager's "下一页" twice and "上一页". Each
+// search is timed from the click to the paint of its results page; a search that shows none
+// within 20 s fails.
 // The memory of the whole process tree (the program and the browser engine's helper processes)
 // is sampled every five searches; its growth from a tenth of the way to the end is read off the
 // least-squares line through the samples in between.
 //
-//   velmora_soak [SEARCHES]      (default 1000)
+//   velmora_soak [SEARCHES] [--site-root URL] [--ca-file FILE]      (default 1000 searches)
 //
+// --site-root and --ca-file: the sandbox's root and the authority that the window trusts for it,
+// as velmora_startup_probe takes them; without them the window runs on the compiled values.
 // Prints key=value lines (SoakRecord); the exit status is 1 when a search failed.
 
 #include "CompiledDeployment.h"
+#include "app/DemoDeployment.h"
 #include "bench/ProcessTreeSample.h"
 #include "bench/soak/SearchDriver.h"
 #include "bench/soak/SoakRecord.h"
@@ -25,7 +29,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace velmora {
 
@@ -77,15 +82,31 @@ int main(int argc, char *argv[])
     }
     QLoggingCategory::setFilterRules(QStringLiteral("qt.webenginecontext.info=false"));
     QApplication application(argc, argv);
-    const int searches = argc > 1 ? std::atoi(argv[1]) : kDefaultSearches;
+    int searches = kDefaultSearches;
+    std::string siteRoot;
+    std::string caFile;
+    const QStringList arguments = application.arguments();
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--site-root") && i + 1 < arguments.size()) {
+            siteRoot = arguments[++i].toStdString();
+        } else if (arguments[i] == QLatin1String("--ca-file") && i + 1 < arguments.size()) {
+            caFile = arguments[++i].toStdString();
+        } else {
+            searches = arguments[i].toInt();
+        }
+    }
     if (searches < 1) {
-        std::fputs("usage: velmora_soak [SEARCHES]\n", stderr);
+        std::fputs("usage: velmora_soak [SEARCHES] [--site-root URL] [--ca-file FILE]\n", stderr);
         return 2;
+    }
+    Deployment deployment = CompiledDeployment();
+    if (!siteRoot.empty()) {
+        deployment = DemoDeployment(std::move(deployment), siteRoot, caFile);
     }
     ApplicationLook::Apply(application);
     // Nothing is opened and no message box waits for a click: a warning is told and counted as
     // the failure of its search.
-    MainWindow window(CompiledDeployment(),
+    MainWindow window(deployment,
                       UrlOpener([](const QUrl &) { return false; }),
                       WarningPresenter([](QWidget *, const QString &text, const QString &) {
                           std::fprintf(stderr, "velmora_soak: warning \"%s\"\n", qPrintable(text));
