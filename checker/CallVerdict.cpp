@@ -166,48 +166,13 @@ std::string FrameAdvice(const RequestVocabulary &vocabulary,
             + ": if this gateway calls it otherwise, put that name there";
 }
 
-// The renamed parameters that break the signature: the program signs the parameters in its own
-// order, which is the byte order of the marketplace's names, and the gateway in the byte order of
-// the names it receives.
-std::vector<const ParameterRoute *> RenamedOutOfOrder(const RequestVocabulary &vocabulary)
-{
-    std::vector<const ParameterRoute *> signedRoutes;
-    for (const ParameterRoute &route : vocabulary.parameters) {
-        if (route.sent && route.gatewayName != "sign") {
-            signedRoutes.push_back(&route);
-        }
-    }
-    std::vector<const ParameterRoute *> culprits;
-    const auto blame = [&culprits](const ParameterRoute *route) {
-        if (route->sentName != route->gatewayName
-            && std::ranges::find(culprits, route) == culprits.end()) {
-            culprits.push_back(route);
-        }
-    };
-    for (std::size_t i = 1; i < signedRoutes.size(); ++i) {
-        if (!(signedRoutes[i - 1]->sentName < signedRoutes[i]->sentName)) {
-            blame(signedRoutes[i - 1]);
-            blame(signedRoutes[i]);
-        }
-    }
-    return culprits;
-}
-
 std::vector<std::string> SignatureAdvice(const RequestVocabulary &vocabulary)
 {
-    std::vector<std::string> advice;
-    for (const ParameterRoute *route : RenamedOutOfOrder(vocabulary)) {
-        advice.push_back(route->nameElement + " renames " + route->gatewayName + " to "
-                         + Quoted(route->sentName)
-                         + ", out of the byte order the program signs the parameters in, so the "
-                           "signature cannot match: choose a name that sorts where "
-                         + Quoted(route->gatewayName) + " does, or set it back");
-    }
-    advice.push_back(std::string(advice.empty() ? "" : "if that is not all: ")
-                     + "the gateway refuses the signature: the key and the secret do not belong "
-                       "together; put the secret of application key "
-                     + Quoted(RouteOf(vocabulary, "app_key").value)
-                     + " into api/app_sec (or that secret's key into api/app_key)");
+    std::vector<std::string> advice{
+            "the gateway refuses the signature: the key and the secret do not belong together; put "
+            "the secret of application key "
+            + Quoted(RouteOf(vocabulary, "app_key").value)
+            + " into api/app_sec (or that secret's key into api/app_key)"};
     for (const std::string_view name : {"sign", "app_key"}) {
         const ParameterRoute route = RouteOf(vocabulary, name);
         if (route.sentName != name) {

@@ -2,6 +2,7 @@
 
 #include "clients/Md5.h"
 
+#include <algorithm>
 #include <array>
 #include <ctime>
 
@@ -140,17 +141,37 @@ SignedRequest SignRequest(const RequestFrame &frame, const std::vector<RequestPa
     request.url.reserve(frame.gatewayUrl.size() + frame.appKeyName.size() + frame.signName.size()
                         + 3 * valueBytes + 40);
 
+    // The gateway signs the parameters in the byte order of the names as sent, the key's
+    // included: a renamed parameter takes the place its new name sorts to. With the marketplace's
+    // own names that is the order of the clients' tables, the key first. Equal names keep it.
+    struct Sent
+    {
+        std::string_view name;
+        const RequestParam *param; // none: the application key
+    };
+
+    std::vector<Sent> sent;
+    sent.reserve(params.size() + 1);
+    sent.push_back({frame.appKeyName, nullptr});
+    for (const RequestParam &param : params) {
+        sent.push_back({param.name, &param});
+    }
+    std::ranges::stable_sort(sent, {}, &Sent::name);
+
     std::string &signText = request.signText;
     std::string &url = request.url;
-    signText.append(frame.appSecret).append(frame.appKeyName).append(frame.appKey);
-    url.append(frame.gatewayUrl).append("?").append(frame.appKeyName).append("=");
-    AppendUnsafeBytesEscaped(url, frame.appKey);
-    url.append("&");
-    for (const RequestParam &param : params) {
-        // Text is UTF-8 throughout the program, so its sign form is the value itself.
-        signText.append(param.name).append(param.value);
-        url.append(param.name).append("=");
-        AppendUrlForm(url, param);
+    signText.append(frame.appSecret);
+    url.append(frame.gatewayUrl).append("?");
+    for (const Sent &entry : sent) {
+        url.append(entry.name).append("=");
+        if (!entry.param) {
+            signText.append(entry.name).append(frame.appKey);
+            AppendUnsafeBytesEscaped(url, frame.appKey);
+        } else {
+            // Text is UTF-8 throughout the program, so its sign form is the value itself.
+            signText.append(entry.name).append(entry.param->value);
+            AppendUrlForm(url, *entry.param);
+        }
         url.append("&");
     }
     signText.append(frame.appSecret);

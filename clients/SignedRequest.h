@@ -57,8 +57,9 @@ std::string LocalTimestamp();
 // The local time of the instant, in the same form.
 std::string LocalTimestampAt(std::time_t instant);
 
-// Sign text: secret, app key name and value, every parameter's name and sign form in the given
-// order, secret. URL: gateway "?" every "name=value&" in the same order, then the sign pair.
+// Sign text: secret, then the app key's name and value and every parameter's name and sign form,
+// in the byte order of the names (equal names in the given order, the key first), then secret.
+// URL: gateway "?" every "name=value&" in the same order, then the sign pair.
 SignedRequest SignRequest(const RequestFrame &frame, const std::vector<RequestParam> &params);
 
 } // namespace velmora

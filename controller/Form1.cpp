@@ -62,7 +62,7 @@ TForm1::TForm1(MainWindowView &view, Deployment deployment)
     CatRows = nullptr;
     // The view is not built yet: the fetch calls nothing of it until its completion is taken.
     m_startingUp = true;
-    m_fetchEnded = !StartWorker([this](std::stop_token stop, std::uint64_t run) {
+    m_fetchEnded = !StartWorker([this](const std::stop_token &stop, std::uint64_t run) {
         LoadDeployment(stop, run);
     }); // a fetch that cannot start ends as one with the configuration server down
 }
@@ -186,9 +186,10 @@ void TForm1::StartSearch()
     NormalizeRanges();
     ShowHtml(EmptyResultsPage());
 
-    if (!StartWorker([this, criteria = TakeCriteria()](std::stop_token stop, std::uint64_t run) {
-            RunSearch(criteria, stop, run);
-        })) {
+    if (!StartWorker(
+                [this, criteria = TakeCriteria()](const std::stop_token &stop, std::uint64_t run) {
+                    RunSearch(criteria, stop, run);
+                })) {
         WMSearchFailed();
         return;
     }

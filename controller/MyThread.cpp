@@ -6,7 +6,7 @@ namespace velmora {
 
 TMyThread::TMyThread(std::atomic<int> &searching)
     : m_searching(searching)
-    , m_thread([this](std::stop_token stop) { Execute(std::move(stop)); })
+    , m_thread([this](const std::stop_token &stop) { Execute(stop); })
 {}
 
 TMyThread::~TMyThread()

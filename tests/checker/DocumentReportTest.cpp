@@ -155,14 +155,14 @@ const std::vector<DocumentCase> &DocumentCases()
              "error 40 Missing Required Arguments:nick",
              "TaobaokeItem/name/nick sends nick under the name \"nick_name\"",
              {}},
-            // The program signs the parameters in the order of the marketplace's own names; the
-            // gateway in the byte order of the names it receives.
+            // A renamed parameter is signed where its new name sorts: the gateway takes the
+            // signature and misses the parameter.
             {"AffiliateNickRenamedOutOfOrder",
              none,
              TemplateWith("TaobaokeItem/name/nick", "affiliate"),
              "item search",
-             "error 25 Invalid Signature",
-             "TaobaokeItem/name/nick renames nick to \"affiliate\", out of the byte order",
+             "error 40 Missing Required Arguments:nick",
+             "TaobaokeItem/name/nick sends nick under the name \"affiliate\"",
              {}},
             {"SellerNicksRenamed",
              none,

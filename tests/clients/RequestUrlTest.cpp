@@ -82,6 +82,7 @@ const RequestCase kCases[] = {
          "E8%A1%A3%E8%A3%99&method=taobao.taobaoke.items.get&nick=%76%65%6C%6D%6F%72%61%70%75%62&"
          "page_no=2&sign_method=md5&sort=price_desc&start_credit=1heart&start_price=100&timestamp=%"
          "32%30%31%30%2D%30%31%2D%32%36%20%31%32%3A%32%39%3A%30%31&v=2.0&sign="},
+        // A renamed parameter is signed and sent where its new name sorts.
         {"item_category_only_with_renamed_start_price",
          [](const std::string &gateway) {
              TTaobaokeItem client;
@@ -96,13 +97,12 @@ const RequestCase kCases[] = {
          },
          "sandbox-secretapp_key12009127cid16end_price500fieldsiid,title,nick,pic_url,price,click_"
          "url,"
-         "commission,commission_rate,commission_num,commission_volumeformatxmlmethodtaobao."
-         "taobaoke."
-         "items.getnickvelmorapubsign_methodmd5lowprice100timestamp2010-01-26 "
+         "commission,commission_rate,commission_num,commission_volumeformatxmllowprice100"
+         "methodtaobao.taobaoke.items.getnickvelmorapubsign_methodmd5timestamp2010-01-26 "
          "12:29:01v2.0sandbox-secret",
          "app_key=12009127&cid=16&end_price=500&fields=iid,title,nick,pic_url,price,click_url,"
-         "commission,commission_rate,commission_num,commission_volume&format=xml&method=taobao."
-         "taobaoke.items.get&nick=%76%65%6C%6D%6F%72%61%70%75%62&sign_method=md5&lowprice=100&"
+         "commission,commission_rate,commission_num,commission_volume&format=xml&lowprice=100&"
+         "method=taobao.taobaoke.items.get&nick=%76%65%6C%6D%6F%72%61%70%75%62&sign_method=md5&"
          "timestamp=%32%30%31%30%2D%30%31%2D%32%36%20%31%32%3A%32%39%3A%30%31&v=2.0&sign="},
         {"item_remaining_optional_parameters_in_their_places",
          [](const std::string &gateway) {

@@ -541,7 +541,7 @@ TEST_F(XMLDataTest, ARenamedParameterReachesTheClientsRequestInItsPlace)
     EXPECT_EQ(client.Query(c, i, n, x, rows), 0);
     ASSERT_EQ(gateway.Targets().size(), 1u);
     const std::string target = gateway.Targets()[0];
-    EXPECT_NE(target.find("&sign_method=md5&lowprice=100&timestamp="), std::string::npos) << target;
+    EXPECT_NE(target.find("&format=xml&lowprice=100&method="), std::string::npos) << target;
     EXPECT_EQ(target.find("start_price"), std::string::npos) << target;
 }
 
