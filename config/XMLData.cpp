@@ -31,6 +31,7 @@ int TXMLData::LoadKeys(const std::string &url, std::string &appKey, std::string 
 int TXMLData::ReadKeys(std::string_view document, std::string &appKey, std::string &appSecret)
 {
     m_outcome = {};
+    m_publisherId.clear();
     m_document.SetStopToken(m_http.StopToken());
     try {
         m_document.LoadFromText(document);
@@ -50,6 +51,10 @@ int TXMLData::ReadKeys(std::string_view document, std::string &appKey, std::stri
         appKey = ReadChild(api, "api", "app_key", m_outcome).Text();
         reading = "api/app_sec";
         appSecret = ReadChild(api, "api", "app_sec", m_outcome).Text();
+        // Optional: documents for the affiliate methods of 2010 hold none.
+        reading = "api/pid";
+        const auto pid = api.FindChild("pid");
+        m_publisherId = pid ? pid->Text() : std::string();
         return 1;
     } catch (const std::exception &error) {
         m_outcome.status = ConfigStatus::Malformed;

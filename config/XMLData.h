@@ -62,6 +62,10 @@ public:
         LoadTable(MakeSectionTable(records));
     }
 
+    // The publisher's id at the affiliate program (api/pid, "mm_<member>_<site>_<adzone>") read by
+    // the last LoadKeys or ReadKeys; empty when the document gives none.
+    const std::string &PublisherId() const { return m_publisherId; }
+
     HttpClient &Http() { return m_http; }
 
     // How the last LoadKeys, ReadKeys or section load went; read-only, it changes no result.
@@ -73,6 +77,7 @@ private:
     HttpClient m_http;
     XmlDocument m_document;
     ConfigOutcome m_outcome;
+    std::string m_publisherId;
 };
 
 } // namespace velmora

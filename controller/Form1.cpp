@@ -6,6 +6,7 @@
 #include "controller/MyThread.h"
 #include "controller/ResultsPage.h"
 #include "controller/SearchConstants.h"
+#include "controller/SearchFailure.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -35,8 +36,6 @@ bool SameShopLink(const TaobaokeShopInfo &a, const TaobaokeShopInfo &b)
             && a.commission_rate == b.commission_rate;
 }
 
-// The deployment's gateway for a section of the document that names none (empty: the clients'
-// own default stays).
 // Fills a client's records from its section; a section that names no gateway uses the
 // deployment's (when it gives one).
 template <class Traits>
@@ -46,6 +45,15 @@ void LoadSection(TXMLData &config, Records<Traits> &records, const std::string &
     if (records.name.gateway_url.empty()) {
         records.name.gateway_url = gatewayUrl;
     }
+}
+
+// The extra group of a section that the window loads only when it is used.
+template <class Traits>
+typename Traits::Extra LoadExtra(TXMLData &config)
+{
+    Records<Traits> records;
+    config.Load(records);
+    return records.extra;
 }
 
 } // namespace
@@ -84,6 +92,7 @@ void TForm1::LoadDeployment(const std::stop_token &stop, std::uint64_t run) noex
             m_itemRecords.conditions.app_secret = m_catsRecords.conditions.app_secret;
             LoadSection(XMLData1, m_itemRecords, m_deployment.gatewayUrl);
             LoadSection(XMLData1, m_usersRecords, m_deployment.gatewayUrl);
+            ReadExtras();
 
             const ATaobaoCatsInfo *rows = nullptr;
             if (m_clients.categories.Query(m_catsRecords, rows) == 1) {
@@ -94,6 +103,52 @@ void TForm1::LoadDeployment(const std::stop_token &stop, std::uint64_t run) noex
         // What was fetched stays; without the categories the design-time tree stays.
     }
     PostCompletion(kStartUpDone, run);
+}
+
+void TForm1::ReadExtras()
+{
+    m_extras.publisherId = XMLData1.PublisherId();
+    m_extras.items = m_itemRecords.extra;
+    m_extras.users = m_usersRecords.extra;
+    m_extras.shop = LoadExtra<TaobaoShopTraits>(XMLData1);
+    m_extras.shopLink = LoadExtra<TaobaokeShopTraits>(XMLData1);
+    m_extras.keywordLink = LoadExtra<TaobaokeListurlTraits>(XMLData1);
+}
+
+void TForm1::ApplyDocumentChoices()
+{
+    m_choices = ReadDocumentChoices(m_extras,
+                                    m_view.ListEntries(ChoiceList::Sort),
+                                    m_view.ListEntries(ChoiceList::Location));
+    m_itemRecords.conditions.nick = AffiliateId();
+    // A 2010 document changes nothing of the window.
+    ShowMappedEntries(
+            ChoiceList::Sort, m_choices.sortValues, m_choices.sellerCredit ? -1 : kCreditSortIndex);
+    ShowMappedEntries(ChoiceList::Location, m_choices.locationValues, -1);
+    if (!m_choices.sellerCredit) {
+        m_view.SetCreditListsShown(false);
+    }
+    if (m_choices.keywordRoute == KeywordRoute::None) {
+        m_view.SetKeywordButtonShown(false);
+    }
+}
+
+void TForm1::ShowMappedEntries(ChoiceList list, const std::optional<ListValues> &values, int hidden)
+{
+    if (!values && hidden < 0) {
+        return;
+    }
+    const std::size_t count = values ? values->size() : m_view.ListEntries(list).size();
+    std::vector<bool> shown(count, true);
+    for (std::size_t i = 0; i < count; ++i) {
+        shown[i] = (!values || (*values)[i].has_value()) && static_cast<int>(i) != hidden;
+    }
+    m_view.ShowListEntries(list, shown);
+}
+
+const std::string &TForm1::AffiliateId() const
+{
+    return m_choices.adzone.empty() ? m_deployment.affiliateNick : m_choices.adzone;
 }
 
 void TForm1::ApplyTransportSettings()
@@ -150,6 +205,7 @@ void TForm1::FinishStartUp()
         m_worker->WaitIdle(); // the fetch posts its completion just before its last step
     }
     m_startingUp = false;
+    ApplyDocumentChoices();
     FillCategoryTree();
     m_view.SetCaption(m_windowCaption);
     m_view.SetControlsEnabled(true);
@@ -228,6 +284,29 @@ void TForm1::NormalizeRanges()
     }
 }
 
+std::string TForm1::SortValue(const SearchCriteria &criteria) const
+{
+    if (!m_choices.sellerCredit && criteria.sortIndex == kCreditSortIndex) {
+        return {};
+    }
+    if (m_choices.sortValues) {
+        const auto at = static_cast<std::size_t>(criteria.sortIndex);
+        return at < m_choices.sortValues->size() ? (*m_choices.sortValues)[at].value_or("")
+                                                 : std::string();
+    }
+    return std::string(SortKeyAt(criteria.sortIndex));
+}
+
+std::string TForm1::AreaValue(const SearchCriteria &criteria) const
+{
+    if (m_choices.locationValues) {
+        const auto at = static_cast<std::size_t>(criteria.locationIndex);
+        return at < m_choices.locationValues->size() ? (*m_choices.locationValues)[at].value_or("")
+                                                     : std::string();
+    }
+    return AreaFor(criteria.locationIndex, criteria.locationText);
+}
+
 SearchCriteria TForm1::TakeCriteria() const
 {
     SearchCriteria criteria;
@@ -252,8 +331,9 @@ void TForm1::RunSearch(const SearchCriteria &criteria,
     try {
         m_clients.items.Http().SetStopToken(stop);
         m_clients.users.Http().SetStopToken(stop);
+        m_searchFailureText = kNoItemsFoundText;
         if (SearchItems(criteria)) {
-            if (!stop.stop_requested()) {
+            if (m_choices.sellerCredit && !stop.stop_requested()) {
                 LoadSellerCredits();
             }
             message = WM_SEARCH_DONE;
@@ -268,6 +348,17 @@ bool TForm1::SearchItems(const SearchCriteria &criteria)
 {
     m_itemRecords.conditions.keyword = criteria.keyword;
     m_itemRecords.conditions.cid = criteria.categoryId;
+    // Today's gateway refuses a search with neither a keyword nor a category: the document says
+    // what the opening search (all categories, no keyword) asks for instead.
+    const bool allCategories = criteria.categoryId.empty() || criteria.categoryId == "0";
+    if (criteria.keyword.empty() && allCategories) {
+        if (!m_choices.openingKeyword.empty()) {
+            m_itemRecords.conditions.keyword = m_choices.openingKeyword;
+        }
+        if (!m_choices.openingCategory.empty()) {
+            m_itemRecords.conditions.cid = m_choices.openingCategory;
+        }
+    }
     if (criteria.highestPrice != 0) {
         m_itemRecords.conditions.start_price = std::to_string(criteria.lowestPrice);
         m_itemRecords.conditions.end_price = std::to_string(criteria.highestPrice);
@@ -275,26 +366,36 @@ bool TForm1::SearchItems(const SearchCriteria &criteria)
         m_itemRecords.conditions.start_price.clear();
         m_itemRecords.conditions.end_price.clear();
     }
-    m_itemRecords.conditions.start_credit = CreditLevelAt(criteria.lowestCreditIndex);
-    m_itemRecords.conditions.end_credit = CreditLevelAt(criteria.highestCreditIndex);
-    m_itemRecords.conditions.area = AreaFor(criteria.locationIndex, criteria.locationText);
-    m_itemRecords.conditions.sort = SortKeyAt(criteria.sortIndex);
+    if (m_choices.sellerCredit) {
+        m_itemRecords.conditions.start_credit = CreditLevelAt(criteria.lowestCreditIndex);
+        m_itemRecords.conditions.end_credit = CreditLevelAt(criteria.highestCreditIndex);
+    } else {
+        m_itemRecords.conditions.start_credit.clear();
+        m_itemRecords.conditions.end_credit.clear();
+    }
+    m_itemRecords.conditions.area = AreaValue(criteria);
+    m_itemRecords.conditions.sort = SortValue(criteria);
     m_itemRecords.conditions.page_no = std::to_string(criteria.pageNo);
 
     const ATaobaokeItemInfo *items = nullptr;
     if (m_clients.items.Query(m_itemRecords, items) != 1 || !items) {
+        m_searchFailureText = SearchFailureText(m_clients.items.LastOutcome());
         return false;
     }
     Results.resize(std::max(Results.size(), static_cast<std::size_t>(kResultRows)));
     std::size_t row = 0;
     for (const TaobaokeItemInfo &item : FilledRows(*items, &TaobaokeItemInfo::title, kPageRows)) {
-        Results[row++] = Info{.pic_url = item.pic_url,
+        // Without a seller lookup the place comes with the row; so do the credit and the place
+        // of a lookup, which overwrites them.
+        Results[row++] = Info{.pic_url = WithScheme(item.pic_url),
                               .price = item.price,
                               .title = item.title,
-                              .click_url = item.click_url,
-                              .nick = item.nick,
-                              .location = {}, // both come with the seller lookup
-                              .credit_pic_url = {}};
+                              .click_url = WithScheme(item.click_url),
+                              .nick = item.nick.empty() ? item.shop_title : item.nick,
+                              .location = ShownPlace(item.location),
+                              .credit_pic_url = {},
+                              .seller_id = item.seller_id,
+                              .seller_linked = m_choices.shopRoute != ShopRoute::None};
     }
     return true;
 }
@@ -385,7 +486,7 @@ void TForm1::WMSearchFailed()
 {
     m_view.SetControlsEnabled(true);
     m_view.SetCaption(m_windowCaption);
-    m_view.ShowWarning(std::string(kNoItemsFoundText), m_windowCaption);
+    m_view.ShowWarning(m_searchFailureText, m_windowCaption);
     m_view.FocusCategoryTree();
 }
 
@@ -412,7 +513,7 @@ void TForm1::WebBrowser1BeforeNavigate2(const std::string &address, bool &cancel
         }
         break;
     case LinkCommand::Seller:
-        OpenShop(decision.nick);
+        OpenShop(decision);
         break;
     case LinkCommand::Blank:
     case LinkCommand::Item:
@@ -451,12 +552,33 @@ void TForm1::EndCommand()
     m_view.SetCaption(m_windowCaption);
 }
 
-void TForm1::OpenShop(const std::string &nick)
+void TForm1::OpenShop(const LinkDecision &seller)
 {
-    StartCommand([this, nick](const std::stop_token &stop) {
-        m_fetchedLink = FetchShopLink(nick, stop);
-        return kLinkFetched;
-    });
+    switch (m_choices.shopRoute) {
+    case ShopRoute::LookupThenConverter:
+        StartCommand([this, nick = seller.nick](const std::stop_token &stop) {
+            m_fetchedLink = FetchShopLink(nick, stop);
+            return kLinkFetched;
+        });
+        break;
+    case ShopRoute::ConverterBySellerId:
+        if (!seller.sellerId.empty()) {
+            StartCommand([this, sellerId = seller.sellerId](const std::stop_token &stop) {
+                m_fetchedLink = FetchShopLinkBySellerId(sellerId, stop);
+                return kLinkFetched;
+            });
+        }
+        break;
+    case ShopRoute::AddressTemplate:
+        if (!m_startingUp) {
+            OpenWebAddress(
+                    FillAddressTemplate(m_choices.shopAddress,
+                                        {{"seller_id", seller.sellerId}, {"nick", seller.nick}}));
+        }
+        break;
+    case ShopRoute::None:
+        break;
+    }
 }
 
 std::string TForm1::FetchShopLink(const std::string &nick, const std::stop_token &stop)
@@ -472,12 +594,24 @@ std::string TForm1::FetchShopLink(const std::string &nick, const std::stop_token
     if (m_clients.shop.Query(shopRecords, shop) != 1 || !shop || stop.stop_requested()) {
         return {};
     }
+    return ConvertShopLink(shop->sid, stop);
+}
 
+std::string TForm1::FetchShopLinkBySellerId(const std::string &sellerId,
+                                            const std::stop_token &stop)
+{
+    m_clients.shopLink.Http().SetStopToken(stop);
+    return ConvertShopLink(sellerId, stop);
+}
+
+std::string TForm1::ConvertShopLink(const std::string &sid, const std::stop_token &stop)
+{
+    m_clients.shopLink.Http().SetStopToken(stop);
     Records<TaobaokeShopTraits> linkRecords;
-    linkRecords.conditions.app_key = shopRecords.conditions.app_key;
-    linkRecords.conditions.app_secret = shopRecords.conditions.app_secret;
-    linkRecords.conditions.nick = m_deployment.affiliateNick;
-    linkRecords.conditions.sids = shop->sid;
+    linkRecords.conditions.app_key = m_itemRecords.conditions.app_key;
+    linkRecords.conditions.app_secret = m_itemRecords.conditions.app_secret;
+    linkRecords.conditions.nick = AffiliateId();
+    linkRecords.conditions.sids = sid;
     LoadSection(XMLData1, linkRecords, m_deployment.gatewayUrl);
     // The link client never empties its rows: an answer without shops leaves row 0 holding the
     // shop of an earlier call, which must not open for this seller.
@@ -487,11 +621,11 @@ std::string TForm1::FetchShopLink(const std::string &nick, const std::stop_token
         return {};
     }
     const TaobaokeShopInfo &link = (*links)[0];
-    if (SameShopLink(link, before) && m_linkedShopSid != shop->sid) {
+    if (SameShopLink(link, before) && m_linkedShopSid != sid) {
         return {};
     }
-    m_linkedShopSid = shop->sid;
-    return link.click_url;
+    m_linkedShopSid = sid;
+    return WithScheme(link.click_url);
 }
 
 void TForm1::Button2Click()
@@ -502,6 +636,14 @@ void TForm1::Button2Click()
     const std::string keyword = m_view.KeywordText();
     if (keyword.empty()) {
         m_view.ShowWarning(std::string(kEnterKeywordText), m_windowCaption);
+        return;
+    }
+    if (m_choices.keywordRoute == KeywordRoute::AddressTemplate) {
+        OpenWebAddress(FillAddressTemplate(m_choices.keywordAddress,
+                                           {{"keyword", keyword}, {"pid", m_choices.publisherId}}));
+        return;
+    }
+    if (m_choices.keywordRoute == KeywordRoute::None) {
         return;
     }
     StartCommand([this, keyword](const std::stop_token &stop) {
@@ -515,7 +657,7 @@ std::string TForm1::FetchKeywordLink(const std::string &keyword, const std::stop
     m_clients.keywordLink.Http().SetStopToken(stop);
     Records<TaobaokeListurlTraits> records;
     records.conditions.q = keyword;
-    records.conditions.nick = m_deployment.affiliateNick;
+    records.conditions.nick = AffiliateId();
     records.conditions.app_key = m_itemRecords.conditions.app_key;
     records.conditions.app_secret = m_itemRecords.conditions.app_secret;
     LoadSection(XMLData1, records, m_deployment.gatewayUrl);
@@ -523,7 +665,7 @@ std::string TForm1::FetchKeywordLink(const std::string &keyword, const std::stop
     if (m_clients.keywordLink.Query(records, link) != 1 || !link) {
         return {};
     }
-    return link->keyword_click_url;
+    return WithScheme(link->keyword_click_url);
 }
 
 void TForm1::Label5Click()

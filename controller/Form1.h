@@ -4,7 +4,9 @@
 #include "clients/ServiceClients.h"
 #include "config/XMLData.h"
 #include "controller/Deployment.h"
+#include "controller/DocumentChoices.h"
 #include "controller/Info.h"
+#include "controller/LinkDecision.h"
 #include "controller/MainWindowView.h"
 #include "controller/SearchCriteria.h"
 
@@ -13,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -75,10 +78,18 @@ private:
     bool StartWorker(std::function<void(std::stop_token, std::uint64_t)> body);
     // Worker thread: the configuration and the top-level categories.
     void LoadDeployment(const std::stop_token &stop, std::uint64_t run) noexcept;
+    void ReadExtras();
     // Main thread: the start-up fetch's completion, and what follows once FormCreate has run.
     void OnStartUpFetched();
     void FinishStartUp();
     void FillCategoryTree();
+    // Main thread, once the start-up fetch has ended: what the document leaves out of the window
+    // and what it sends instead of the build's affiliate nick.
+    void ApplyDocumentChoices();
+    void ShowMappedEntries(ChoiceList list, const std::optional<ListValues> &values, int hidden);
+    // The affiliate id sent with the item search and the link methods: the document's adzone,
+    // or the build's nick.
+    const std::string &AffiliateId() const;
     void ShowHtml(const std::string &html);
     // The commands that fetch on the worker like a search: the busy state shows meanwhile, and a
     // newer command, a search or closing the window drops what the fetch brings. `fetch` runs on
@@ -86,9 +97,11 @@ private:
     // start-up fetch or a search).
     bool StartCommand(std::function<int(const std::stop_token &)> fetch);
     void EndCommand();
-    void OpenShop(const std::string &nick);
+    void OpenShop(const LinkDecision &seller);
     // Worker thread: the link to open, or empty when there is none.
     std::string FetchShopLink(const std::string &nick, const std::stop_token &stop);
+    std::string FetchShopLinkBySellerId(const std::string &sellerId, const std::stop_token &stop);
+    std::string ConvertShopLink(const std::string &sid, const std::stop_token &stop);
     std::string FetchKeywordLink(const std::string &keyword, const std::stop_token &stop);
     // Worker thread: the node's sub-categories, or null when the fetch failed.
     const ATaobaoCatsInfo *FetchChildCategories(const std::string &parentCid,
@@ -96,6 +109,9 @@ private:
     void ShowChildCategories(TreeNode node, const ATaobaoCatsInfo *rows);
     void OpenWebAddress(const std::string &url);
     SearchCriteria TakeCriteria() const;
+    // Worker thread: the criteria's values as the gateway wants them.
+    std::string SortValue(const SearchCriteria &criteria) const;
+    std::string AreaValue(const SearchCriteria &criteria) const;
 
     // Worker thread.
     void RunSearch(const SearchCriteria &criteria,
@@ -128,6 +144,12 @@ private:
     std::int32_t PageNo = 1;
     PInfo Results;
     std::string CategoryId;
+    // What the start-up fetch read beyond the records (worker until its completion), and what the
+    // main thread made of it before the first search.
+    DocumentExtras m_extras;
+    DocumentChoices m_choices;
+    // Why the last search failed, in the shopper's words (worker until its completion).
+    std::string m_searchFailureText;
     // The shop whose link row 0 of the shop link client holds (worker thread).
     std::string m_linkedShopSid;
     // What the last command fetched, handed to the main thread with its completion.

@@ -28,21 +28,21 @@ bool IsWebAddress(std::string_view address)
 LinkDecision DecideLink(std::string_view address)
 {
     if (address == "about:blank") {
-        return {LinkCommand::Blank, {}};
+        return {LinkCommand::Blank, {}, {}};
     }
     if (address == "http://back/") {
-        return {LinkCommand::Previous, {}};
+        return {LinkCommand::Previous, {}, {}};
     }
     if (address == "http://next/") {
-        return {LinkCommand::Next, {}};
+        return {LinkCommand::Next, {}, {}};
     }
-    if (auto nick = SellerNickFromLink(address)) {
-        return {LinkCommand::Seller, std::move(*nick)};
+    if (auto seller = SellerFromLink(address)) {
+        return {LinkCommand::Seller, std::move(seller->nick), std::move(seller->sellerId)};
     }
     if (IsWebAddress(address)) {
-        return {LinkCommand::Item, {}};
+        return {LinkCommand::Item, {}, {}};
     }
-    return {LinkCommand::Ignore, {}};
+    return {LinkCommand::Ignore, {}, {}};
 }
 
 } // namespace velmora

@@ -18,7 +18,8 @@ enum class LinkCommand {
 struct LinkDecision
 {
     LinkCommand command = LinkCommand::Ignore;
-    std::string nick; // for Seller only
+    std::string nick;     // for Seller only
+    std::string sellerId; // for Seller only, when the rows carry seller ids
 
     bool BrowserGoesOn() const
     {

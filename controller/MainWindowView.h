@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -24,6 +25,12 @@ public:
 
 private:
     void *m_handle = nullptr;
+};
+
+// The window's lists whose entries a configuration document can map and hide.
+enum class ChoiceList {
+    Sort,     // the sort orders
+    Location, // the places
 };
 
 // The platform operations that the main window's logic needs from a window toolkit. The logic
@@ -60,6 +67,14 @@ public:
     virtual int HighestCreditIndex() const = 0;
     virtual void SetLowestCreditIndex(int index) = 0;
     virtual void SetHighestCreditIndex(int index) = 0;
+
+    // What the configuration document leaves out of the window. A list's entries keep their
+    // positions when some are hidden; a hidden entry that was selected gives way to the first
+    // shown one.
+    virtual std::vector<std::string> ListEntries(ChoiceList list) const = 0;
+    virtual void ShowListEntries(ChoiceList list, const std::vector<bool> &shown) = 0;
+    virtual void SetCreditListsShown(bool shown) = 0;   // the two credit lists and their label
+    virtual void SetKeywordButtonShown(bool shown) = 0; // "淘宝搜索"
 
     // Category tree: each node has a text and an integer id.
     virtual void ClearTree() = 0;

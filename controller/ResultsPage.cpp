@@ -105,7 +105,11 @@ std::string BuildItemBlock(const Info &row)
     block += FormatTemplate(kItemBlockTemplates[1], {clickUrl, title, title});
     block += FormatTemplate(kItemBlockTemplates[2],
                             {HtmlEscape(Shortened(row.price, kMaxPriceCharacters))});
-    block += FormatTemplate(kItemBlockTemplates[3], {MakeSellerLink(nick), HtmlEscape(nick)});
+    block += row.seller_linked
+            ? FormatTemplate(kItemBlockTemplates[3],
+                             {MakeSellerLink(nick, Shortened(row.seller_id, kMaxNickCharacters)),
+                              HtmlEscape(nick)})
+            : FormatTemplate(kUnlinkedSellerTemplate, {HtmlEscape(nick)});
     block += FormatTemplate(kItemBlockTemplates[4],
                             {HtmlEscape(Shortened(row.location, kMaxLocationCharacters))});
     block += FormatTemplate(kItemBlockTemplates[5], {BadgeAddressValue(row.credit_pic_url)});

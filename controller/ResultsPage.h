@@ -32,6 +32,9 @@ inline constexpr std::array<std::string_view, 6> kItemBlockTemplates{
         "<br>所在地：%s",
         "<br><img src=\"%s\"></div>"};
 
+// The seller piece for a seller whose name is no link.
+inline constexpr std::string_view kUnlinkedSellerTemplate = "<br>卖家：%s";
+
 // After the last item block, on every page.
 inline constexpr std::string_view PagerLinks =
         "<P></P><DIV align=\"center\"><a href=\"http://back/\">上一页</a>&nbsp;&nbsp;&nbsp;<a "

@@ -14,6 +14,12 @@ inline constexpr int WM_SEARCH_FAILED = 1046; // the item search failed
 inline constexpr std::string_view kNoItemsFoundText = "没有找到相关商品";
 inline constexpr std::string_view kEnterKeywordText = "请输入关键字";
 inline constexpr std::string_view kSearchingCaption = "正在搜索商品,请稍等......";
+// A failed search whose gateway says why: a call limit or the platform's own trouble, which a
+// wait mends, and a method the publisher's application may not call, which no wait mends.
+inline constexpr std::string_view kMarketplaceBusyText =
+        "the marketplace is busy, try again in a moment";
+inline constexpr std::string_view kMethodNotAllowedText =
+        "the publisher's application may not use that method";
 
 // Rows a run takes from the item search and the seller lookup, and the rows Results gets.
 inline constexpr int kPageRows = 40;
@@ -26,6 +32,9 @@ inline constexpr std::array<std::string_view, 6> SortKeys{"commissionNum_desc",
                                                           "credit_desc",
                                                           "commissionNum_desc",
                                                           "commissionNum_asc"};
+
+// The sort list's order by seller credit, hidden when the document gives no seller credit.
+inline constexpr int kCreditSortIndex = 3;
 
 // Area by the selection of the location list, for selections 0 to 4 (the location groups).
 inline constexpr std::array<std::string_view, 5> AreaGroups{

@@ -4,19 +4,31 @@
 
 namespace velmora {
 
-std::string MakeSellerLink(std::string_view nick)
+std::string MakeSellerLink(std::string_view nick, std::string_view sellerId)
 {
     std::string link(kSellerLinkPrefix);
     link += UrlEncode(nick);
+    if (!sellerId.empty()) {
+        link += kSellerIdSeparator;
+        link += UrlEncode(sellerId);
+    }
     return link;
 }
 
-std::optional<std::string> SellerNickFromLink(std::string_view address)
+std::optional<LinkedSeller> SellerFromLink(std::string_view address)
 {
     if (!address.starts_with(kSellerLinkPrefix)) {
         return std::nullopt;
     }
-    return DecodePercentEscapes(address.substr(kSellerLinkPrefix.size()));
+    // Every byte of both values is escaped, so the separator can only be the one the page wrote.
+    const std::string_view query = address.substr(kSellerLinkPrefix.size());
+    const std::size_t separator = query.find(kSellerIdSeparator);
+    LinkedSeller seller;
+    seller.nick = DecodePercentEscapes(query.substr(0, separator));
+    if (separator != std::string_view::npos) {
+        seller.sellerId = DecodePercentEscapes(query.substr(separator + kSellerIdSeparator.size()));
+    }
+    return seller;
 }
 
 } // namespace velmora

@@ -14,9 +14,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTreeWidget>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -81,11 +83,12 @@ QList<QIcon> BadgeIcons()
     return icons;
 }
 
-void AddLabel(QWidget *parent, const char *text, QPoint position)
+QLabel *AddLabel(QWidget *parent, const char *text, QPoint position)
 {
     auto *label = new QLabel(Text(text), parent);
     label->move(position);
     label->adjustSize();
+    return label;
 }
 
 } // namespace
@@ -165,7 +168,7 @@ void MainWindow::BuildSearchBox()
     }
 
     AddLabel(m_groupBox1, kLabel1Text, kLabel1);
-    AddLabel(m_groupBox1, kLabel3Text, kLabel3);
+    m_label3 = AddLabel(m_groupBox1, kLabel3Text, kLabel3);
     AddLabel(m_groupBox1, kLabel6Text, kLabel6);
     AddLabel(m_groupBox1, kLabel2Text, kLabel2);
     AddLabel(m_groupBox1, kLabel4Text, kLabel4);
@@ -494,6 +497,62 @@ void MainWindow::SetLowestCreditIndex(int index)
 void MainWindow::SetHighestCreditIndex(int index)
 {
     m_comboBoxEx2->setCurrentIndex(index);
+}
+
+QComboBox *MainWindow::ListOf(ChoiceList list) const
+{
+    return list == ChoiceList::Sort ? m_comboBox2 : m_comboBox3;
+}
+
+std::vector<std::string> MainWindow::ListEntries(ChoiceList list) const
+{
+    const QComboBox *combo = ListOf(list);
+    std::vector<std::string> entries;
+    entries.reserve(static_cast<std::size_t>(combo->count()));
+    for (int i = 0; i < combo->count(); ++i) {
+        entries.push_back(combo->itemText(i).toStdString());
+    }
+    return entries;
+}
+
+void MainWindow::ShowListEntries(ChoiceList list, const std::vector<bool> &shown)
+{
+    QComboBox *combo = ListOf(list);
+    auto *popup = qobject_cast<QListView *>(combo->view());
+    auto *model = qobject_cast<QStandardItemModel *>(combo->model());
+    int firstShown = -1;
+    for (int i = 0; i < combo->count(); ++i) {
+        const auto at = static_cast<std::size_t>(i);
+        const bool show = at >= shown.size() || shown[at];
+        // Hidden from the popup and disabled, so that neither the keys nor the wheel select it.
+        if (popup) {
+            popup->setRowHidden(i, !show);
+        }
+        if (QStandardItem *item = model ? model->item(i) : nullptr) {
+            item->setEnabled(show);
+        }
+        if (show && firstShown < 0) {
+            firstShown = i;
+        }
+    }
+    const auto current = static_cast<std::size_t>(combo->currentIndex());
+    if (current < shown.size() && !shown[current]) {
+        combo->setCurrentIndex(firstShown);
+    }
+}
+
+void MainWindow::SetCreditListsShown(bool shown)
+{
+    for (QWidget *control : {static_cast<QWidget *>(m_comboBoxEx1),
+                             static_cast<QWidget *>(m_comboBoxEx2),
+                             static_cast<QWidget *>(m_label3)}) {
+        control->setVisible(shown);
+    }
+}
+
+void MainWindow::SetKeywordButtonShown(bool shown)
+{
+    m_button2->setVisible(shown);
 }
 
 void MainWindow::ClearTree()

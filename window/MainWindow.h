@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -66,6 +67,10 @@ public:
     int HighestCreditIndex() const override;
     void SetLowestCreditIndex(int index) override;
     void SetHighestCreditIndex(int index) override;
+    std::vector<std::string> ListEntries(ChoiceList list) const override;
+    void ShowListEntries(ChoiceList list, const std::vector<bool> &shown) override;
+    void SetCreditListsShown(bool shown) override;
+    void SetKeywordButtonShown(bool shown) override;
 
     // Category tree
     void ClearTree() override;
@@ -103,6 +108,7 @@ private:
     bool LetNavigationGoOn(const QUrl &url);
     QComboBox *NewCreditList(const char *name, const QRect &geometry, const QList<QIcon> &badges);
     QSpinBox *NewPriceBox(const char *name, const QRect &geometry);
+    QComboBox *ListOf(ChoiceList list) const;
 
     UrlOpener m_opener;
     WarningPresenter m_warnings;
@@ -110,6 +116,7 @@ private:
     QLineEdit *m_edit1 = nullptr;
     QComboBox *m_comboBoxEx1 = nullptr;
     QComboBox *m_comboBoxEx2 = nullptr;
+    QLabel *m_label3 = nullptr; // the credit lists' label
     QSpinBox *m_spinEdit1 = nullptr;
     QSpinBox *m_spinEdit2 = nullptr;
     QComboBox *m_comboBox2 = nullptr;

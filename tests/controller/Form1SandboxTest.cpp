@@ -46,7 +46,7 @@ std::vector<std::string> SellerNicks(const std::string &page)
     for (std::size_t at = page.find(kSellerLinkPrefix); at != std::string::npos;
          at = page.find(kSellerLinkPrefix, at + 1)) {
         const std::size_t end = page.find('"', at);
-        nicks.push_back(*SellerNickFromLink(page.substr(at, end - at)));
+        nicks.push_back(SellerFromLink(page.substr(at, end - at))->nick);
     }
     return nicks;
 }

@@ -34,6 +34,23 @@ TEST(SellerLinkTest, EveryNickComesBackExactly)
     }
 }
 
+// A nick holding the separator's own text cannot be taken for a seller id: every byte is escaped.
+TEST(SellerLinkTest, TheSellerIdComesBackWithTheNick)
+{
+    for (const std::string nick : kNicks) {
+        for (const std::string sellerId : {"2200791371", "&seller_id=1", "张"}) {
+            SCOPED_TRACE(nick + " / " + sellerId);
+            const LinkDecision decision = DecideLink(MakeSellerLink(nick, sellerId));
+            EXPECT_EQ(decision.command, LinkCommand::Seller);
+            EXPECT_EQ(decision.nick, nick);
+            EXPECT_EQ(decision.sellerId, sellerId);
+        }
+    }
+    const LinkDecision withSeparator = DecideLink(MakeSellerLink("a&seller_id=9"));
+    EXPECT_EQ(withSeparator.nick, "a&seller_id=9");
+    EXPECT_EQ(withSeparator.sellerId, "");
+}
+
 TEST(SellerLinkTest, CharactersTheBrowserMadePlainAreKept)
 {
     struct Case
@@ -50,10 +67,13 @@ TEST(SellerLinkTest, CharactersTheBrowserMadePlainAreKept)
                           Case{"http://velmora-seller/?nick=%zz%4", "%zz%4"},
                           Case{"http://velmora-seller/?nick=", ""}}) {
         SCOPED_TRACE(c.address);
-        EXPECT_EQ(SellerNickFromLink(c.address), std::string(c.nick));
+        const auto seller = SellerFromLink(c.address);
+        ASSERT_TRUE(seller);
+        EXPECT_EQ(seller->nick, std::string(c.nick));
+        EXPECT_EQ(seller->sellerId, "");
     }
-    EXPECT_FALSE(SellerNickFromLink("http://abc/"));
-    EXPECT_FALSE(SellerNickFromLink("http://velmora-seller/?nic=abc"));
+    EXPECT_FALSE(SellerFromLink("http://abc/"));
+    EXPECT_FALSE(SellerFromLink("http://velmora-seller/?nic=abc"));
 }
 
 TEST(LinkDecisionTest, DecidesByTheWholeAddress)

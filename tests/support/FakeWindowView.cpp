@@ -1,5 +1,6 @@
 #include "tests/support/FakeWindowView.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace velmora {
@@ -207,6 +208,26 @@ void FakeWindowView::ShowPage(const std::string &html)
 {
     CheckThread();
     pages.push_back(html);
+}
+
+std::vector<std::string> FakeWindowView::ListEntries(ChoiceList list) const
+{
+    return Read(list == ChoiceList::Sort ? sortEntries : locationEntries);
+}
+
+void FakeWindowView::ShowListEntries(ChoiceList list, const std::vector<bool> &shown)
+{
+    Write(list == ChoiceList::Sort ? sortShown : locationShown, shown);
+    int &selection = list == ChoiceList::Sort ? sortIndex : locationIndex;
+    const auto at = static_cast<std::size_t>(selection);
+    if (at < shown.size() && !shown[at]) {
+        const auto first = std::find(shown.begin(), shown.end(), true);
+        selection = first == shown.end() ? -1 : static_cast<int>(first - shown.begin());
+    }
+    if (list == ChoiceList::Location && selection >= 0
+        && static_cast<std::size_t>(selection) < locationEntries.size()) {
+        locationText = locationEntries[static_cast<std::size_t>(selection)];
+    }
 }
 
 void FakeWindowView::OpenInSystemBrowser(const std::string &url)

@@ -53,6 +53,29 @@ public:
     int lowestCreditIndex = 0;
     int highestCreditIndex = 0;
 
+    // The lists' entries as the window shows them (the sort orders all, the places the first),
+    // and what the logic left shown; an empty shown list shows every entry.
+    std::vector<std::string> sortEntries{"默认排序",
+                                         "按价格从高到低",
+                                         "按价格从低到高 ",
+                                         "按信用从高到低",
+                                         "成交量成高到低",
+                                         "成交量从低到高"};
+    std::vector<std::string> locationEntries{"所有地区",
+                                             "江浙沪",
+                                             "珠三角",
+                                             "港澳台",
+                                             "海外",
+                                             "北京",
+                                             "香港",
+                                             "上海",
+                                             "杭州",
+                                             "温州"};
+    std::vector<bool> sortShown;
+    std::vector<bool> locationShown;
+    bool creditListsShown = true;
+    bool keywordButtonShown = true;
+
     // Runs posted tasks on the calling thread until the predicate holds or the time is up;
     // returns the predicate's last value.
     bool PumpUntil(const std::function<bool()> &done,
@@ -108,6 +131,13 @@ public:
     void SetLowestCreditIndex(int index) override { Write(lowestCreditIndex, index); }
 
     void SetHighestCreditIndex(int index) override { Write(highestCreditIndex, index); }
+
+    std::vector<std::string> ListEntries(ChoiceList list) const override;
+    void ShowListEntries(ChoiceList list, const std::vector<bool> &shown) override;
+
+    void SetCreditListsShown(bool shown) override { Write(creditListsShown, shown); }
+
+    void SetKeywordButtonShown(bool shown) override { Write(keywordButtonShown, shown); }
 
     void ClearTree() override;
     TreeNode AddTopNode(const std::string &text, std::int64_t id) override;
