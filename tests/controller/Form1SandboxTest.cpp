@@ -39,28 +39,6 @@ const Catalogue &TheCatalogue(bool hostileSellers)
     return hostileSellers ? hostile : plain;
 }
 
-// The nicks of the page's seller links, in order.
-std::vector<std::string> SellerNicks(const std::string &page)
-{
-    std::vector<std::string> nicks;
-    for (std::size_t at = page.find(kSellerLinkPrefix); at != std::string::npos;
-         at = page.find(kSellerLinkPrefix, at + 1)) {
-        const std::size_t end = page.find('"', at);
-        nicks.push_back(SellerFromLink(page.substr(at, end - at))->nick);
-    }
-    return nicks;
-}
-
-std::size_t BlockCount(const std::string &page)
-{
-    std::size_t count = 0;
-    for (std::size_t at = page.find("<div class=\"mydiv\">"); at != std::string::npos;
-         at = page.find("<div class=\"mydiv\">", at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
 // The badge image of a seller credit level from 1 to 20: five of each kind.
 std::string BadgeImage(int level)
 {

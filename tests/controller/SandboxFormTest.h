@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/Form1.h"
+#include "controller/SellerLink.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/controller/ExcludedCategoryNames.h"
@@ -37,6 +38,37 @@ inline std::vector<std::string> FetchedTreeOf(const std::vector<const Category *
         }
     }
     return names;
+}
+
+// The sellers of the page's seller links, in order.
+inline std::vector<LinkedSeller> LinkedSellers(const std::string &page)
+{
+    std::vector<LinkedSeller> sellers;
+    for (std::size_t at = page.find(kSellerLinkPrefix); at != std::string::npos;
+         at = page.find(kSellerLinkPrefix, at + 1)) {
+        const std::size_t end = page.find('"', at);
+        sellers.push_back(*SellerFromLink(page.substr(at, end - at)));
+    }
+    return sellers;
+}
+
+inline std::vector<std::string> SellerNicks(const std::string &page)
+{
+    std::vector<std::string> nicks;
+    for (const LinkedSeller &seller : LinkedSellers(page)) {
+        nicks.push_back(seller.nick);
+    }
+    return nicks;
+}
+
+inline std::size_t BlockCount(const std::string &page)
+{
+    std::size_t count = 0;
+    for (std::size_t at = page.find("<div class=\"mydiv\">"); at != std::string::npos;
+         at = page.find("<div class=\"mydiv\">", at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 // The main window's logic against the sandbox marketplace: the sandbox runs in-process on a free
