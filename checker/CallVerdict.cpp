@@ -19,6 +19,7 @@ constexpr const char *kInvalidSignature = "25";
 constexpr const char *kMissingAppKey = "28";
 constexpr const char *kInvalidAppKey = "29";
 constexpr const char *kInvalidTimestamp = "31";
+constexpr const char *kInsufficientPermissions = "11";
 constexpr const char *kMissingArguments = "40";
 constexpr const char *kInvalidArguments = "41";
 } // namespace Code
@@ -182,6 +183,61 @@ std::vector<std::string> SignatureAdvice(const RequestVocabulary &vocabulary)
     return advice;
 }
 
+// Today's methods for the sections whose methods of 2010 the marketplace has retired; the
+// sections without one are switched off.
+struct Successor
+{
+    std::string_view section;
+    std::string_view method;
+};
+
+// The methods of 2010 that the marketplace has retired.
+constexpr std::string_view kRetiredMethods[] = {
+        "taobao.taobaoke.items.get",
+        "taobao.users.get",
+        "taobao.shop.get",
+        "taobao.taobaoke.shops.convert",
+        "taobao.taobaoke.listurl.get",
+};
+
+constexpr Successor kSuccessors[] = {
+        {"TaobaokeItem", "taobao.tbk.dg.material.optional"},
+        {"TaobaokeShop", "taobao.tbk.dg.general.link.convert"},
+};
+
+constexpr std::string_view kTodaysTemplate =
+        "data/publisher/config-today.xml (installed as share/velmora/config-today.xml)";
+
+// What to change for a method the section may no longer call.
+std::string ReplacementAdvice(const RequestVocabulary &vocabulary)
+{
+    std::string advice;
+    const auto successor = std::ranges::find(kSuccessors, vocabulary.section, &Successor::section);
+    if (successor != std::end(kSuccessors) && successor->method != vocabulary.method) {
+        advice = "name today's method " + Quoted(successor->method) + " in "
+                + vocabulary.methodElement + ", with today's names in " + vocabulary.section
+                + "/name, back and xmlname";
+    } else if (!vocabulary.switchElement.empty()) {
+        advice = "set " + vocabulary.switchElement + " to \"no\", and the program does without it";
+    } else {
+        advice = "name a method the application may call in " + vocabulary.methodElement;
+    }
+    return advice + "; " + std::string(kTodaysTemplate)
+            + " shows a whole document for today's methods";
+}
+
+// A method the gateway does not let the application call: retired, or outside the application's
+// permissions. No wait mends it; the document must name another method or switch the section off.
+std::vector<std::string> PermissionAdvice(const CallOutcome &outcome,
+                                          const RequestVocabulary &vocabulary)
+{
+    return {"the gateway does not let this application call " + Quoted(vocabulary.method)
+            + (outcome.sub_code.empty() ? "" : " (" + outcome.sub_code + ")")
+            + ": the marketplace has retired the method or keeps it from this application, and "
+              "no wait mends that; "
+            + ReplacementAdvice(vocabulary)};
+}
+
 std::vector<std::string> ErrorAdvice(const CallOutcome &outcome,
                                      const RequestVocabulary &vocabulary)
 {
@@ -208,9 +264,19 @@ std::vector<std::string> ErrorAdvice(const CallOutcome &outcome,
                 + ": put your application key into api/app_key"};
     }
     if (code == Code::kInvalidTimestamp) {
+        if (!vocabulary.fixedTimestamp.empty()) {
+            return {"the gateway refuses the request's time: the " + vocabulary.section
+                    + " request sends the fixed time " + Quoted(vocabulary.fixedTimestamp)
+                    + ", which only the gateways of 2010 took; set " + vocabulary.clockElement
+                    + " to \"now\" to send this computer's time; "
+                    + RouteOf(vocabulary, "timestamp").nameElement + " names that parameter"};
+        }
         return {"the gateway refuses the request's time: set this computer's clock right (the "
                 "marketplace takes requests of its own time only); "
                 + RouteOf(vocabulary, "timestamp").nameElement + " names that parameter"};
+    }
+    if (IsPermissionError(outcome)) {
+        return PermissionAdvice(outcome, vocabulary);
     }
     if (code == Code::kMissingArguments) {
         return ParameterAdvice(outcome,
@@ -234,6 +300,29 @@ std::vector<std::string> ErrorAdvice(const CallOutcome &outcome,
             + "); try again later, and ask the marketplace if it stays so"};
 }
 
+} // namespace
+
+bool IsRetiredMethod(std::string_view method)
+{
+    return std::ranges::find(kRetiredMethods, method) != std::end(kRetiredMethods);
+}
+
+std::string RetiredMethodAdvice(const RequestVocabulary &vocabulary)
+{
+    return Quoted(vocabulary.method)
+            + " is one of the methods the marketplace has retired, which today's gateways refuse: "
+            + ReplacementAdvice(vocabulary);
+}
+
+bool IsPermissionError(const CallOutcome &outcome)
+{
+    return outcome.status == CallStatus::GatewayError
+            && (outcome.code == Code::kInsufficientPermissions
+                || outcome.sub_code.starts_with("isv.permission"));
+}
+
+namespace {
+
 Verdict GatewayErrorVerdict(const CallOutcome &outcome, const RequestVocabulary &vocabulary)
 {
     std::string text = "error " + outcome.code;
@@ -243,7 +332,12 @@ Verdict GatewayErrorVerdict(const CallOutcome &outcome, const RequestVocabulary 
     if (!outcome.sub_code.empty()) {
         text += " (" + outcome.sub_code + ")";
     }
-    return {false, std::move(text), ErrorAdvice(outcome, vocabulary)};
+    std::vector<std::string> advice = ErrorAdvice(outcome, vocabulary);
+    // Another error may come first (a time the gateway refuses); the retired method is named too.
+    if (!IsPermissionError(outcome) && IsRetiredMethod(vocabulary.method)) {
+        advice.push_back(RetiredMethodAdvice(vocabulary));
+    }
+    return {false, std::move(text), std::move(advice)};
 }
 
 std::string GatewaySource(const RequestVocabulary &vocabulary)

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -16,6 +17,13 @@ namespace velmora {
 Verdict CallVerdict(const CallOutcome &outcome,
                     const RequestVocabulary &vocabulary,
                     std::chrono::milliseconds timeout);
+
+// A gateway's refusal of the method itself: retired, or kept from the application.
+bool IsPermissionError(const CallOutcome &outcome);
+
+// Whether the method is one the marketplace has retired, and what to change for it.
+bool IsRetiredMethod(std::string_view method);
+std::string RetiredMethodAdvice(const RequestVocabulary &vocabulary);
 
 // The parameters a gateway error names: the list after the colon of its message, as in
 // "Missing Required Arguments:cid,keyword", else of its sub-message or sub-code.

@@ -62,15 +62,32 @@ void ReplaceAll(std::string &text, const std::string &secret)
 // The item search a shopper starts by typing the keyword into the window as it opens and
 // pressing the search button: every category (the tree's first node), no price range, the
 // credit lists at their first and last entries, every location, the first sort order, page 1.
-void FillOpeningSearch(TaobaokeItemConditions &conditions, const std::string &keyword)
+// Without seller credit no credit bound is sent; where the document maps the sort orders and the
+// places, their first entries send nothing, as the window's first entries do.
+void FillOpeningSearch(TaobaokeItemConditions &conditions,
+                       const std::string &keyword,
+                       const DocumentChoices &choices)
 {
     conditions.keyword = keyword;
     conditions.cid = "0";
-    conditions.start_credit = CreditLevelAt(0);
-    conditions.end_credit = CreditLevelAt(static_cast<int>(CreditLevels.size()) - 1);
-    conditions.area = AreaFor(0, {});
-    conditions.sort = SortKeyAt(0);
+    if (choices.sellerCredit) {
+        conditions.start_credit = CreditLevelAt(0);
+        conditions.end_credit = CreditLevelAt(static_cast<int>(CreditLevels.size()) - 1);
+    }
+    conditions.area = choices.locationValues ? std::string() : AreaFor(0, {});
+    conditions.sort = choices.sortValues ? std::string() : std::string(SortKeyAt(0));
     conditions.page_no = "1";
+}
+
+// The element that switches a section off, when its extra group has one.
+template <class Traits>
+bool SectionOff(const Records<Traits> &records)
+{
+    if constexpr (requires { records.extra.enabled; }) {
+        return SwitchedOff(records.extra.enabled);
+    } else {
+        return false;
+    }
 }
 
 Verdict LinkVerdict(const std::string &link, const std::string &element)
@@ -108,6 +125,9 @@ std::vector<StepReport> DeploymentCheck::Run()
     if (CheckDocumentAndKeys()) {
         CheckSections();
         CheckRequests();
+        if (m_todaysGateway) {
+            NameSkippedRetiredMethods();
+        }
     }
     return std::move(m_steps);
 }
@@ -142,18 +162,49 @@ bool DeploymentCheck::CheckDocumentAndKeys()
     return true;
 }
 
+std::vector<StepAddress> DeploymentCheck::StepAddresses() const
+{
+    const auto gateway = [](const std::string &named) {
+        return named.empty() ? DefaultGatewayUrl() : named;
+    };
+    std::vector<StepAddress> addresses{{StepName::kDocument, ConfigUrl()},
+                                       {StepName::kItemSearch, gateway(m_item.name.gateway_url)},
+                                       {StepName::kSellerLookup, gateway(m_users.name.gateway_url)},
+                                       {StepName::kCategories, gateway(m_cats.name.gateway_url)},
+                                       {StepName::kShopLookup, gateway(m_shop.name.gateway_url)}};
+    if (m_choices.shopRoute == ShopRoute::LookupThenConverter
+        || m_choices.shopRoute == ShopRoute::ConverterBySellerId) {
+        addresses.push_back({StepName::kShopLink, gateway(m_shopLink.name.gateway_url)});
+    }
+    if (m_choices.keywordRoute == KeywordRoute::Method) {
+        addresses.push_back({StepName::kKeywordLink, gateway(m_keywordLink.name.gateway_url)});
+    }
+    return addresses;
+}
+
 void DeploymentCheck::CheckSections()
 {
-    m_item.conditions.nick = m_settings.deployment.affiliateNick;
-    m_shopLink.conditions.nick = m_settings.deployment.affiliateNick;
-    m_keywordLink.conditions.nick = m_settings.deployment.affiliateNick;
-    m_keywordLink.conditions.q = m_settings.keyword;
     SectionStep(m_item);
     SectionStep(m_users);
     SectionStep(m_cats);
     SectionStep(m_shop);
     SectionStep(m_shopLink);
     SectionStep(m_keywordLink);
+    m_choices = ReadDocumentChoices({m_config.PublisherId(),
+                                     m_item.extra,
+                                     m_users.extra,
+                                     m_shop.extra,
+                                     m_shopLink.extra,
+                                     m_keywordLink.extra},
+                                    {},
+                                    {});
+    // The document's adzone stands wherever the build's affiliate nick would.
+    const std::string &affiliate =
+            m_choices.adzone.empty() ? m_settings.deployment.affiliateNick : m_choices.adzone;
+    m_item.conditions.nick = affiliate;
+    m_shopLink.conditions.nick = affiliate;
+    m_keywordLink.conditions.nick = affiliate;
+    m_keywordLink.conditions.q = m_settings.keyword;
 }
 
 template <class Traits>
@@ -164,7 +215,15 @@ void DeploymentCheck::SectionStep(Records<Traits> &records)
     const auto elapsed = Since(start);
     records.conditions.app_key = m_appKey;
     records.conditions.app_secret = m_appSecret;
-    Add(Report(std::string(StepName::kSectionStep) + std::string(Traits::kSection),
+    std::string step = std::string(StepName::kSectionStep) + std::string(Traits::kSection);
+    if (SectionOff(records)) {
+        Off(std::move(step),
+            MethodAsSent<Traits>(records.conditions),
+            std::string(Traits::kSection) + "/extra/enabled is \"no\": the program sends no "
+                    + MethodAsSent<Traits>(records.conditions));
+        return;
+    }
+    Add(Report(step,
                MethodAsSent<Traits>(records.conditions),
                SectionVerdict(m_config.LastOutcome()),
                elapsed));
@@ -172,30 +231,72 @@ void DeploymentCheck::SectionStep(Records<Traits> &records)
 
 void DeploymentCheck::CheckRequests()
 {
-    if (ItemSearch()) {
+    const std::string usersMethod = MethodAsSent<TaobaoUsersTraits>(m_users.conditions);
+    const std::string shopMethod = MethodAsSent<TaobaoShopTraits>(m_shop.conditions);
+    const std::string linkMethod = MethodAsSent<TaobaokeShopTraits>(m_shopLink.conditions);
+    const bool found = ItemSearch();
+    if (!m_choices.sellerCredit) {
+        Off(std::string(StepName::kSellerLookup),
+            usersMethod,
+            "no member lookup (TaobaoUsers/extra/enabled): the window shows no credit lists and "
+            "no badges");
+    } else if (found) {
         SellerLookup();
     } else {
         Skip(std::string(StepName::kSellerLookup),
-             MethodAsSent<TaobaoUsersTraits>(m_users.conditions),
+             usersMethod,
              "needs a seller from the item search");
     }
     Categories();
-    const auto skipShopLink = [this] {
-        Skip(std::string(StepName::kShopLink),
-             MethodAsSent<TaobaokeShopTraits>(m_shopLink.conditions),
-             "needs the shop from the shop lookup");
-    };
-    if (m_seller.empty()) {
-        Skip(std::string(StepName::kShopLookup),
-             MethodAsSent<TaobaoShopTraits>(m_shop.conditions),
-             "needs a seller from the item search");
-        skipShopLink();
-    } else if (ShopLookup()) {
-        ShopLink();
-    } else {
-        skipShopLink();
-    }
+    ShopSteps(shopMethod, linkMethod);
     KeywordLink();
+}
+
+void DeploymentCheck::ShopSteps(const std::string &shopMethod, const std::string &linkMethod)
+{
+    const std::string shopLink(StepName::kShopLink);
+    if (m_choices.shopRoute != ShopRoute::LookupThenConverter) {
+        Off(std::string(StepName::kShopLookup),
+            shopMethod,
+            "no shop lookup: the seller link goes by the row's seller id (TaobaokeShop/extra)");
+    }
+    switch (m_choices.shopRoute) {
+    case ShopRoute::LookupThenConverter:
+        if (m_seller.empty()) {
+            Skip(std::string(StepName::kShopLookup),
+                 shopMethod,
+                 "needs a seller from the item search");
+            Skip(shopLink, linkMethod, "needs the shop from the shop lookup");
+        } else if (ShopLookup()) {
+            ShopLink(m_shopId);
+        } else {
+            Skip(shopLink, linkMethod, "needs the shop from the shop lookup");
+        }
+        break;
+    case ShopRoute::ConverterBySellerId:
+        if (m_sellerId.empty()) {
+            Skip(shopLink, linkMethod, "needs a seller id from the item search");
+        } else {
+            ShopLink(m_sellerId);
+        }
+        break;
+    case ShopRoute::AddressTemplate:
+        if (m_seller.empty()) {
+            Skip(shopLink, {}, "needs a seller from the item search");
+        } else {
+            AddressStep(shopLink,
+                        FillAddressTemplate(m_choices.shopAddress,
+                                            {{"seller_id", m_sellerId}, {"nick", m_seller}}),
+                        "TaobaokeShop/extra/address");
+        }
+        break;
+    case ShopRoute::None:
+        Off(shopLink,
+            linkMethod,
+            "sellers are no links: the document names neither a converter nor an address "
+            "(TaobaokeShop/extra)");
+        break;
+    }
 }
 
 template <class Traits, class Judge>
@@ -210,14 +311,20 @@ bool DeploymentCheck::CallStep(std::string step,
     const int answered = client.Query(records, result);
     const auto elapsed = Since(start);
     const CallOutcome &outcome = client.LastOutcome();
+    m_todaysGateway = m_todaysGateway || IsPermissionError(outcome);
     Verdict verdict;
     if (answered == 1 && result) {
         verdict = judge(*result);
     } else {
-        verdict = CallVerdict(
-                outcome,
-                VocabularyOf<Traits>(records.conditions, records.info, records.name, records.xml),
-                m_settings.deployment.readTimeout);
+        RequestVocabulary vocabulary =
+                VocabularyOf<Traits>(records.conditions, records.info, records.name, records.xml);
+        if constexpr (requires { records.extra.timestamp; }) {
+            if (records.extra.timestamp != kClockTimestamp) {
+                vocabulary.fixedTimestamp = std::string(Traits::kFixedTimestamp);
+                vocabulary.clockElement = vocabulary.section + "/extra/timestamp";
+            }
+        }
+        verdict = CallVerdict(outcome, vocabulary, m_settings.deployment.readTimeout);
     }
     if (outcome.status == CallStatus::MissingValues) {
         verdict.advice.clear();
@@ -236,7 +343,7 @@ bool DeploymentCheck::CallStep(std::string step,
 
 bool DeploymentCheck::ItemSearch()
 {
-    FillOpeningSearch(m_item.conditions, m_settings.keyword);
+    FillOpeningSearch(m_item.conditions, m_settings.keyword, m_choices);
     return CallStep(
             std::string(StepName::kItemSearch),
             m_clients.items,
@@ -260,12 +367,23 @@ bool DeploymentCheck::ItemSearch()
                              + "); the program drops the rest: the gateway must answer a page "
                                "at a time"}};
                 }
-                if (items[0].nick.empty()) {
+                // Rows without nicks show the shop's title as the seller.
+                const std::string &seller =
+                        items[0].nick.empty() ? items[0].shop_title : items[0].nick;
+                if (seller.empty()) {
                     return {false,
                             "items without seller",
                             {"the first item has no seller nick: check TaobaokeItem/back/nick"}};
                 }
-                m_seller = items[0].nick;
+                if (m_choices.shopRoute == ShopRoute::ConverterBySellerId
+                    && items[0].seller_id.empty()) {
+                    return {false,
+                            "items without seller id",
+                            {"the first item has no seller id, which the shop link converter "
+                             "takes: check TaobaokeItem/back/seller_id"}};
+                }
+                m_seller = seller;
+                m_sellerId = items[0].seller_id;
                 const std::string &total = items[0].total_results;
                 return {true,
                         std::to_string(rows) + " items" + (total.empty() ? "" : " of " + total)
@@ -356,9 +474,9 @@ bool DeploymentCheck::ShopLookup()
                     });
 }
 
-void DeploymentCheck::ShopLink()
+void DeploymentCheck::ShopLink(const std::string &sid)
 {
-    m_shopLink.conditions.sids = m_shopId;
+    m_shopLink.conditions.sids = sid;
     CallStep(std::string(StepName::kShopLink),
              m_clients.shopLink,
              m_shopLink,
@@ -372,19 +490,35 @@ void DeploymentCheck::ShopLink()
                              {"asked for one shop, the answer holds " + std::to_string(rows)
                               + " or more: the gateway must answer the shops asked for"}};
                  }
-                 return LinkVerdict(links[0].click_url, "TaobaokeShop/back/click_url");
+                 return LinkVerdict(WithScheme(links[0].click_url), "TaobaokeShop/back/click_url");
              });
 }
 
 void DeploymentCheck::KeywordLink()
 {
+    const std::string step(StepName::kKeywordLink);
+    if (m_choices.keywordRoute == KeywordRoute::AddressTemplate) {
+        AddressStep(step,
+                    FillAddressTemplate(
+                            m_choices.keywordAddress,
+                            {{"keyword", m_settings.keyword}, {"pid", m_choices.publisherId}}),
+                    "TaobaokeListurl/extra/address");
+        return;
+    }
+    if (m_choices.keywordRoute == KeywordRoute::None) {
+        Off(step,
+            MethodAsSent<TaobaokeListurlTraits>(m_keywordLink.conditions),
+            "the keyword button is hidden: the document names neither the method nor an address "
+            "(TaobaokeListurl/extra)");
+        return;
+    }
     CallStep(std::string(StepName::kKeywordLink),
              m_clients.keywordLink,
              m_keywordLink,
              {{"the affiliate nick (VELMORA_AFFILIATE_NICK)", m_keywordLink.conditions.nick},
               {"the keyword", m_keywordLink.conditions.q}},
              [](const TaobaokeListurlInfo &link) {
-                 return LinkVerdict(link.keyword_click_url,
+                 return LinkVerdict(WithScheme(link.keyword_click_url),
                                     "TaobaokeListurl/back/keyword_click_url");
              });
 }
@@ -404,6 +538,40 @@ void DeploymentCheck::Skip(std::string step, std::string method, std::string rea
 {
     m_steps.push_back(
             {std::move(step), std::move(method), StepResult::Skipped, std::move(reason), {}, {}});
+}
+
+void DeploymentCheck::NameSkippedRetiredMethods()
+{
+    const auto name = [this](std::string_view step, const auto &records) {
+        using Traits = typename std::remove_cvref_t<decltype(records)>::TraitsType;
+        const auto report = std::ranges::find(m_steps, step, &StepReport::step);
+        if (report == m_steps.end() || report->result != StepResult::Skipped
+            || !IsRetiredMethod(report->method)) {
+            return;
+        }
+        report->advice.push_back(RetiredMethodAdvice(
+                VocabularyOf<Traits>(records.conditions, records.info, records.name, records.xml)));
+    };
+    name(StepName::kSellerLookup, m_users);
+    name(StepName::kShopLookup, m_shop);
+    name(StepName::kShopLink, m_shopLink);
+}
+
+void DeploymentCheck::Off(std::string step, std::string method, std::string reason)
+{
+    m_steps.push_back(
+            {std::move(step), std::move(method), StepResult::Off, std::move(reason), {}, {}});
+}
+
+void DeploymentCheck::AddressStep(std::string step,
+                                  const std::string &address,
+                                  const std::string &element)
+{
+    Verdict verdict = LinkVerdict(address, element);
+    if (verdict.passed) {
+        verdict.outcome = "address " + address + " (no request: " + element + ")";
+    }
+    Add(Report(step, {}, std::move(verdict), {}));
 }
 
 void DeploymentCheck::SkipSections(const std::string &reason)

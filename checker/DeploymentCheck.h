@@ -6,6 +6,7 @@
 #include "clients/Records.h"
 #include "clients/ServiceClients.h"
 #include "config/XMLData.h"
+#include "controller/DocumentChoices.h"
 
 #include <chrono>
 #include <string>
@@ -33,19 +34,8 @@ public:
 
     // Once Run has read the sections: the address each step fetched from, by step name (the
     // document's, and the gateway each request went to: its section's, else the built-in one).
-    std::vector<StepAddress> StepAddresses() const
-    {
-        const auto gateway = [](const std::string &named) {
-            return named.empty() ? DefaultGatewayUrl() : named;
-        };
-        return {{StepName::kDocument, ConfigUrl()},
-                {StepName::kItemSearch, gateway(m_item.name.gateway_url)},
-                {StepName::kSellerLookup, gateway(m_users.name.gateway_url)},
-                {StepName::kCategories, gateway(m_cats.name.gateway_url)},
-                {StepName::kShopLookup, gateway(m_shop.name.gateway_url)},
-                {StepName::kShopLink, gateway(m_shopLink.name.gateway_url)},
-                {StepName::kKeywordLink, gateway(m_keywordLink.name.gateway_url)}};
-    }
+    // A step that opens an address of the document instead of sending a request has none.
+    std::vector<StepAddress> StepAddresses() const;
 
 private:
     // A value a request needs, and what it is, for telling which one is empty.
@@ -62,11 +52,18 @@ private:
     void SellerLookup();
     void Categories();
     bool ShopLookup();
-    void ShopLink();
+    void ShopSteps(const std::string &shopMethod, const std::string &linkMethod);
+    void ShopLink(const std::string &sid);
     void KeywordLink();
+    // Once a gateway has refused a method as retired: the retired methods of the steps skipped.
+    void NameSkippedRetiredMethods();
 
     template <class Traits>
     void SectionStep(Records<Traits> &records);
+    // Reports a step the document switches off.
+    void Off(std::string step, std::string method, std::string reason);
+    // The step of a link the program makes from an address of the document, with no request.
+    void AddressStep(std::string step, const std::string &address, const std::string &element);
 
     // Sends the client's request for the records; the verdict on the call, or, when it was
     // answered, `judge`'s verdict on the result. Reports the step; returns whether it passed.
@@ -94,7 +91,10 @@ private:
     Records<TaobaoShopTraits> m_shop;
     Records<TaobaokeShopTraits> m_shopLink;
     Records<TaobaokeListurlTraits> m_keywordLink;
-    std::string m_seller; // the first item's seller, once the item search found one
+    DocumentChoices m_choices;    // what the sections' extra groups and api/pid choose
+    std::string m_seller;         // the first item's seller, once the item search found one
+    std::string m_sellerId;       // and that seller's id, when the rows carry one
+    bool m_todaysGateway = false; // a gateway refused a method as retired or not allowed
     std::string m_shopId; // that seller's shop, once the shop lookup found it
 
     std::vector<StepReport> m_steps;

@@ -18,7 +18,7 @@ bool IsPlainHttp(std::string_view address)
 void WarnOfPlainHttp(std::vector<StepReport> &steps, const std::vector<StepAddress> &addresses)
 {
     for (StepReport &step : steps) {
-        if (step.result == StepResult::Skipped) {
+        if (step.result == StepResult::Skipped || step.result == StepResult::Off) {
             continue;
         }
         const auto found = std::ranges::find(addresses, step.step, &StepAddress::step);

@@ -64,6 +64,8 @@ std::string_view ResultWord(StepResult result)
         return "FAILED";
     case StepResult::Skipped:
         return "skipped";
+    case StepResult::Off:
+        return "off";
     }
     return "?";
 }
@@ -104,8 +106,9 @@ std::string TerminalText(std::string_view text, std::size_t maxCharacters)
 
 bool AllPassed(const std::vector<StepReport> &steps)
 {
-    return std::ranges::all_of(
-            steps, [](const StepReport &step) { return step.result == StepResult::Passed; });
+    return std::ranges::all_of(steps, [](const StepReport &step) {
+        return step.result == StepResult::Passed || step.result == StepResult::Off;
+    });
 }
 
 void WriteReport(std::ostream &out, const std::vector<StepReport> &steps, bool quiet)
@@ -135,7 +138,9 @@ void WriteReport(std::ostream &out, const std::vector<StepReport> &steps, bool q
         Pad(out, TerminalText(step->step), stepWidth);
         Pad(out, step->method.empty() ? "-" : TerminalText(step->method), methodWidth);
         Pad(out,
-            step->result == StepResult::Skipped ? "-" : std::to_string(step->elapsed.count()),
+            step->result == StepResult::Skipped || step->result == StepResult::Off
+                    ? "-"
+                    : std::to_string(step->elapsed.count()),
             kMsWidth);
         out << ResultWord(step->result) << ": " << TerminalText(step->outcome) << '\n';
         for (const std::string &advice : step->advice) {
@@ -156,12 +161,18 @@ void WriteReport(std::ostream &out, const std::vector<StepReport> &steps, bool q
     const std::string warnedText =
             warned == 0 ? "" : ", " + std::to_string(warned) + " with a warning";
     out << '\n';
-    if (AllPassed(steps)) {
+    const auto off = count(StepResult::Off);
+    const std::string offText = off == 0 ? "" : ", " + std::to_string(off) + " off";
+    if (AllPassed(steps) && off == 0) {
         out << "All " << steps.size() << " steps passed" << warnedText << ".\n";
+    } else if (AllPassed(steps)) {
+        out << "Every step passed but those the document switches off: "
+            << count(StepResult::Passed) << " of " << steps.size() << " passed" << offText
+            << warnedText << ".\n";
     } else {
         out << count(StepResult::Passed) << " of " << steps.size() << " steps passed, "
             << count(StepResult::Failed) << " failed, " << count(StepResult::Skipped) << " skipped"
-            << warnedText << ".\n";
+            << offText << warnedText << ".\n";
     }
 }
 

@@ -44,6 +44,12 @@ struct RequestVocabulary
     std::string checkElementPath;           // the document element that names it
     std::vector<ParameterRoute> parameters; // the request's order: app_key, sign, then the rest
     std::vector<AnswerName> answerNames;    // the answer's field and element names
+    // The fixed time the request sends instead of the clock's, and the element that asks for the
+    // clock; both empty when it sends the clock's.
+    std::string fixedTimestamp;
+    std::string clockElement;
+    // The element that switches the section off, when its extra group has one.
+    std::string switchElement;
 
     // The parameter sent under this name or, failing that, the one the marketplace calls so.
     const ParameterRoute *Find(std::string_view name) const;
@@ -93,6 +99,11 @@ RequestVocabulary VocabularyOf(typename Traits::Conditions conditions,
         }
         route.sent = row.presence == Presence::Always || !route.value.empty();
         vocabulary.parameters.push_back(std::move(route));
+    }
+    for (const auto &extra : Traits::kExtraFields) {
+        if (extra.element == "enabled") {
+            vocabulary.switchElement = vocabulary.section + "/extra/enabled";
+        }
     }
     for (const ConfigGroup &group : table.groups) {
         if (group.element == "back" || group.element == "xmlname") {

@@ -11,6 +11,7 @@ enum class StepResult {
     Passed,
     Failed,
     Skipped, // not tried: a step it needs failed
+    Off,     // not tried: the document switches off what it checks, and the program does without
 };
 
 // One row of the check's report: a step of the program's start-up or of its ordinary use.

@@ -7,6 +7,8 @@ namespace velmora {
 template <class Traits>
 struct Records
 {
+    using TraitsType = Traits;
+
     typename Traits::Conditions conditions;
     typename Traits::Info info;
     typename Traits::Name name;

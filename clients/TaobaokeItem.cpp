@@ -13,7 +13,7 @@ void TaobaokeItemTraits::ApplyExtra(const Extra &extra,
                                     Conditions &conditions,
                                     bool &clockTimestamp)
 {
-    clockTimestamp = clockTimestamp || extra.timestamp == "now";
+    clockTimestamp = clockTimestamp || extra.timestamp == kClockTimestamp;
     if (conditions.page_size.empty()) {
         conditions.page_size = extra.page_size;
     }

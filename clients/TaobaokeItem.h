@@ -94,10 +94,13 @@ struct TaobaokeItemXML
     std::string taobaoke_items;
 };
 
+// The value of the extra group's timestamp that asks for the clock's time.
+inline constexpr std::string_view kClockTimestamp = "now";
+
 // What the section's extra group adds, for today's gateway.
 struct TaobaokeItemExtra
 {
-    std::string timestamp; // "now": the current time instead of the fixed one
+    std::string timestamp; // kClockTimestamp: the current time instead of the fixed one
     std::string page_size; // sent under the page_size name while the caller gives none
     // What a search asks for while the shopper has chosen neither a keyword nor a category.
     std::string opening_keyword;

@@ -38,9 +38,10 @@ if(VELMORA_BUILD_WINDOW)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 endif()
 
-# The shipped programs' shared data, under ${VELMORA_INSTALL_DATADIR}: the configuration document
-# a publisher starts from.
+# The shipped programs' shared data, under ${VELMORA_INSTALL_DATADIR}: the configuration documents
+# a publisher starts from, for the gateway's methods of 2010 and for today's.
 install(FILES ${PROJECT_SOURCE_DIR}/data/publisher/config-template.xml
+              ${PROJECT_SOURCE_DIR}/data/publisher/config-today.xml
         DESTINATION ${VELMORA_INSTALL_DATADIR})
 
 # The Debian package (scripts/package.sh). A publisher ships its own branded build by setting

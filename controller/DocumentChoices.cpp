@@ -23,11 +23,6 @@ std::string_view Trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(kSpaces) - first + 1);
 }
 
-bool IsOff(std::string_view value)
-{
-    return Trimmed(value) == kOff;
-}
-
 // The words of a text between spaces (ASCII and the ideographic space U+3000).
 std::vector<std::string_view> Words(std::string_view text)
 {
@@ -56,6 +51,11 @@ std::vector<std::string_view> Words(std::string_view text)
 }
 
 } // namespace
+
+bool SwitchedOff(std::string_view enabled)
+{
+    return Trimmed(enabled) == kOff;
+}
 
 std::string AdzoneOf(std::string_view publisherId)
 {
@@ -152,17 +152,17 @@ DocumentChoices ReadDocumentChoices(const DocumentExtras &extras,
     DocumentChoices choices;
     choices.publisherId = std::string(Trimmed(publisherId));
     choices.adzone = AdzoneOf(publisherId);
-    choices.sellerCredit = !IsOff(users.enabled);
+    choices.sellerCredit = !SwitchedOff(users.enabled);
     choices.openingKeyword = std::string(Trimmed(items.opening_keyword));
     choices.openingCategory = std::string(Trimmed(items.opening_category));
     choices.sortValues = MapListEntries(items.sort_orders, sortEntries);
     choices.locationValues = MapListEntries(items.locations, locationEntries);
 
-    const bool converter = !IsOff(shopLink.enabled);
+    const bool converter = !SwitchedOff(shopLink.enabled);
     choices.shopAddress = std::string(Trimmed(shopLink.address));
     if (converter && Trimmed(shopLink.input) == "seller_id") {
         choices.shopRoute = ShopRoute::ConverterBySellerId;
-    } else if (converter && !IsOff(shop.enabled)) {
+    } else if (converter && !SwitchedOff(shop.enabled)) {
         choices.shopRoute = ShopRoute::LookupThenConverter;
     } else {
         choices.shopRoute =
@@ -170,7 +170,7 @@ DocumentChoices ReadDocumentChoices(const DocumentExtras &extras,
     }
 
     choices.keywordAddress = std::string(Trimmed(keywordLink.address));
-    if (!IsOff(keywordLink.enabled)) {
+    if (!SwitchedOff(keywordLink.enabled)) {
         choices.keywordRoute = KeywordRoute::Method;
     } else {
         choices.keywordRoute =

@@ -50,6 +50,9 @@ struct DocumentChoices
     std::string keywordAddress; // {keyword} and {pid} filled in
 };
 
+// Whether an extra group's enabled element switches its section off ("no").
+bool SwitchedOff(std::string_view enabled);
+
 // The adzone of a publisher id: the digits after its last "_"; empty when there are none.
 std::string AdzoneOf(std::string_view publisherId);
 

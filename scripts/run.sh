@@ -3,8 +3,11 @@
 # deployment values) starts a sandbox marketplace of its own, over https, and stops it when the
 # window closes.
 #
-#   scripts/run.sh [--screenshot FILE [--after SECONDS]] [-- SANDBOX OPTIONS...]
+#   scripts/run.sh [--dialect 2010|today] [--screenshot FILE [--after SECONDS]]
+#                  [-- SANDBOX OPTIONS...]
 #
+# --dialect today runs the demo on today's affiliate methods with today's configuration document
+# (the default is 2010's).
 # Without a display (no $DISPLAY) the window opens on a virtual one (Xvfb) and stays invisible;
 # stop it with Ctrl+C. --screenshot always uses a virtual display: once the first results page
 # is shown it waits SECONDS more (default 3) for the pictures, saves a PNG of the window to
@@ -13,13 +16,22 @@
 set -euo pipefail
 
 usage() {
-    sed -n '2,13s/^# \{0,1\}//p' "$0"
+    sed -n '2,17s/^# \{0,1\}//p' "$0"
 }
 
 screenshot=""
 after=3
+dialect=()
 while [ $# -gt 0 ]; do
     case "$1" in
+    --dialect)
+        if [ $# -lt 2 ] || ! [[ "$2" =~ ^(2010|today)$ ]]; then
+            usage >&2
+            exit 2
+        fi
+        dialect=(--dialect "$2")
+        shift 2
+        ;;
     --screenshot)
         [ $# -ge 2 ] || { usage >&2; exit 2; }
         screenshot="$2"
@@ -104,7 +116,7 @@ fi
 
 # In the background, so that Ctrl+C or a TERM reach the trap while the window is open. The
 # program names its sandbox's address and the file of its authority on stderr.
-(cd "$caller" && exec "$program" "$@") &
+(cd "$caller" && exec "$program" "${dialect[@]}" "$@") &
 program_pid=$!
 pids=("$program_pid" "${pids[@]}")
 if [ -z "$screenshot" ]; then
