@@ -453,6 +453,12 @@ void TForm1::OnCompletion(int message, std::uint64_t run)
     if (run != m_run) {
         return; // a newer run has started since; its own completion gives the window back
     }
+    // The worker posts its completion just before its last step, which clears the busy flag:
+    // the window is given back only once that step is done, or a click made at once would find
+    // the run still busy and start nothing.
+    if (m_worker) {
+        m_worker->WaitIdle();
+    }
     switch (message) {
     case kStartUpDone:
         OnStartUpFetched();

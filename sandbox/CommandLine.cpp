@@ -115,6 +115,7 @@ void CheckMethodsAgainstDialect(CommandLine &line)
     KeepMethodsOf(dialect, faults.gbkAnswer);
     KeepMethodsOf(dialect, faults.answerSize);
     KeepMethodsOf(dialect, faults.malformedUtf8);
+    KeepMethodsOf(dialect, faults.hugeFields);
 }
 
 // What an option sets, each made from the setting it sets.
@@ -284,6 +285,10 @@ const SandboxOption kFaults[]{
          "METHOD",
          "invalid UTF-8 bytes inside the answer's first text",
          ForMethods(&F::malformedUtf8)},
+        {"--huge-fields",
+         "METHOD",
+         "the titles, nicks and locations of the answer hold 8,000,000 '\"' in all",
+         ForMethods(&F::hugeFields)},
         {"--answer-size",
          "METHOD=BYTES",
          "answer exactly BYTES bytes, streamed",

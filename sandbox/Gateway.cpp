@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <iterator>
+#include <vector>
 
 namespace velmora {
 
@@ -30,6 +32,36 @@ void PutMalformedUtf8InFirstText(XmlElement &root)
 {
     if (XmlElement *leaf = FirstLeaf(root)) {
         leaf->text.insert(leaf->text.size() / 2, kMalformedUtf8);
+    }
+}
+
+// The fields that the huge-fields fault fills, as both dialects name them.
+constexpr std::string_view kHugeFieldNames[] = {
+        "title", "nick", "item_location", "provcity", "city", "state"};
+
+void CollectHugeFields(XmlElement &element, std::vector<XmlElement *> &fields)
+{
+    if (element.children.empty()) {
+        if (std::ranges::find(kHugeFieldNames, element.name) != std::end(kHugeFieldNames)) {
+            fields.push_back(&element);
+        }
+        return;
+    }
+    for (XmlElement &child : element.children) {
+        CollectHugeFields(child, fields);
+    }
+}
+
+// Shares kHugeFieldsQuotes among the answer's titles, nicks and locations, as evenly as they go.
+void FillHugeFields(XmlElement &root)
+{
+    std::vector<XmlElement *> fields;
+    CollectHugeFields(root, fields);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const std::size_t share =
+                kHugeFieldsQuotes / fields.size() + (i < kHugeFieldsQuotes % fields.size() ? 1 : 0);
+        fields[i]->text.assign(share, '"');
+        fields[i]->cdata = true;
     }
 }
 
@@ -148,6 +180,9 @@ GatewayReply Gateway::Regular(const QueryParams &params,
         }
         if (Has(faults.malformedUtf8, method)) {
             PutMalformedUtf8InFirstText(root);
+        }
+        if (Has(faults.hugeFields, method)) {
+            FillHugeFields(root);
         }
         return Serialized(root, json, "ok");
     } catch (const GatewayError &error) {

@@ -13,6 +13,10 @@
 
 namespace velmora {
 
+// The quotes of the huge-fields fault: as many as one answer can hold and still be taken whole by
+// the program, which takes at most 8 MiB of an answer (in XML, where they stand unescaped).
+inline constexpr std::size_t kHugeFieldsQuotes = 8'000'000;
+
 // What the gateway answers to one request. A streamed reply is sent as the first `cutAt` bytes
 // of `body` padded with blanks up to `length`; when cutAt is below length the connection is
 // closed there, so the client sees a body shorter than announced.

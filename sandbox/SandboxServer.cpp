@@ -383,6 +383,9 @@ std::string SandboxServer::Impl::Route(const std::string &path,
     SiteAnswer answer = site->Answer(path, params, current.config);
     response.status = answer.status;
     response.set_content(answer.body, answer.contentType);
+    if (!answer.cacheControl.empty()) {
+        response.set_header("Cache-Control", answer.cacheControl);
+    }
     return answer.outcome;
 }
 

@@ -46,6 +46,9 @@ struct SandboxFaults
     // when it is longer), streamed without being built in memory.
     std::map<std::string, std::size_t> answerSize;
     std::set<std::string> malformedUtf8; // invalid UTF-8 bytes inside the answer's first text
+    // The titles, nicks and locations of the answer's rows hold nothing but '"', 8,000,000 of
+    // them in all (Gateway.h: kHugeFieldsQuotes).
+    std::set<std::string> hugeFields;
 };
 
 struct RecordedRequest

@@ -14,6 +14,9 @@ constexpr std::string_view kPicturePrefix = "/pic/";
 constexpr std::string_view kShopPicturePrefix = "shop";
 constexpr std::string_view kXml = "text/xml;charset=UTF-8";
 constexpr std::string_view kHtml = "text/html;charset=UTF-8";
+// A picture or a badge never changes at its address, as an image host's do not: a browser may
+// keep it a day. Nothing else the site serves may be kept, as it may change at any time.
+constexpr std::string_view kImageCacheControl = "public, max-age=86400";
 
 SiteAnswer NotFound()
 {
@@ -80,7 +83,7 @@ SiteAnswer SiteContent::Badge(std::string_view name) const
     if (!badge) {
         return NotFound();
     }
-    return {200, "image/gif", *badge};
+    return {200, "image/gif", *badge, "ok", std::string(kImageCacheControl)};
 }
 
 // "<iid>.jpg", "<iid>.jpg_160x160.jpg" and "shop<sid>.jpg" of the catalogue only, so that the
@@ -99,7 +102,7 @@ SiteAnswer SiteContent::Picture(std::string_view name)
         if (!sid || !m_catalogue.FindSellerBySid(*sid)) {
             return NotFound();
         }
-        return {200, "image/jpeg", m_images.Picture(*sid)};
+        return {200, "image/jpeg", m_images.Picture(*sid), "ok", std::string(kImageCacheControl)};
     }
     const auto iid = WholeNumber(name);
     const Item *item = iid ? m_catalogue.FindItem(*iid) : nullptr;
@@ -108,7 +111,11 @@ SiteAnswer SiteContent::Picture(std::string_view name)
     }
     const std::string_view kind =
             item->kind.empty() ? m_catalogue.FindCategory(item->cid)->name : item->kind;
-    return {200, "image/jpeg", m_images.Picture(item->iid, kind)};
+    return {200,
+            "image/jpeg",
+            m_images.Picture(item->iid, kind),
+            "ok",
+            std::string(kImageCacheControl)};
 }
 
 SiteAnswer SiteContent::Page(const std::string &path, const QueryParams &params) const

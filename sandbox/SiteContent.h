@@ -19,6 +19,7 @@ struct SiteAnswer
     std::string contentType;
     std::string body;
     std::string outcome = "ok"; // for the log
+    std::string cacheControl{}; // the Cache-Control header, or empty for none
 };
 
 // Everything the sandbox serves besides the gateway: the publisher's configuration document

@@ -13,7 +13,9 @@ void Write(const XmlElement &element, std::string &out)
         out.append(" ").append(name).append("=\"").append(EscapeXml(value)).append("\"");
     }
     out.append(">");
-    if (element.children.empty()) {
+    if (element.children.empty() && element.cdata) {
+        out.append("<![CDATA[").append(element.text).append("]]>");
+    } else if (element.children.empty()) {
         out.append(EscapeXml(element.text));
     } else {
         for (const XmlElement &child : element.children) {

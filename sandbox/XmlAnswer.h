@@ -25,6 +25,9 @@ struct XmlElement
     std::string text;
     std::vector<XmlElement> children;
     AnswerKind kind = AnswerKind::Text;
+    // XML writes the text as one CDATA section, unescaped, so that each of its characters takes
+    // one byte of the answer; the text must not hold "]]>". JSON escapes it as ever.
+    bool cdata = false;
 
     static XmlElement Leaf(std::string name, std::string text);
     static XmlElement List(std::string name); // carries list="true", as the marketplace marks lists

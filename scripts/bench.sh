@@ -15,7 +15,13 @@
 #     100 ms added to every answer (bench/startup.sh); goals: at most 1.05 and 1.15 times; and
 #     the peak memory of the whole process tree (at 0 ms), at most 1.2 times
 #   - a soak of the window through many searches (bench/soak.sh); goals: no search without its
-#     results page, and the memory grows by at most 5 % from a tenth of the way to the end
+#     results page, and the memory grows from a tenth of the way to the end by at most the bound
+#     of the browser's cache of pictures plus 5 % of what it was a tenth of the way in
+#   - the pictures and badges fetched when the window shows the same results page again
+#     (bench/repeat.sh); goal: none
+#   - the peak memory of the whole process tree for a search whose answer holds forty items
+#     with 8,000,000 '"' in their titles and nicks, against an ordinary search (bench/hostile.sh);
+#     goal: at most 1.2 times
 #   scripts/bench.sh [RUNS] [SEARCHES]    RUNS: timed runs of each start-up program (default
 #                                         20); SEARCHES: the soak's searches (default 1000)
 set -euo pipefail
@@ -47,6 +53,10 @@ for latency in 0 100; do
     echo "Running the start-up benchmark at $latency ms..." >&2
     bash bench/startup.sh "$build" "$runs" "$latency" >"$work/startup-$latency.txt"
 done
+echo "Running the page shown again..." >&2
+bash bench/repeat.sh "$build" >"$work/repeat.txt" || true
+echo "Running the hostile answer..." >&2
+bash bench/hostile.sh "$build" >"$work/hostile.txt" || true
 echo "Running the soak ($searches searches)..." >&2
 # A soak with failed searches still reports its figures: the table marks them.
 bash bench/soak.sh "$build" "$searches" >"$work/soak.txt" || true
@@ -72,6 +82,8 @@ counter() { # csv file, column -> the value in its one row
 }
 startup() { sed -n "s/^$2=//p" "$work/startup-$1.txt"; } # latency, key -> value
 soak() { sed -n "s/^soak_$1=//p" "$work/soak.txt"; }
+repeat() { sed -n "s/^repeat_$1=//p" "$work/repeat.txt"; }
+hostile() { sed -n "s/^hostile_$1=//p" "$work/hostile.txt"; }
 ratio() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 met() { # value, limit
     if [ -z "$1" ]; then echo "not measured"; else
@@ -84,12 +96,12 @@ met_at_least() { # value, floor
     fi
 }
 
-row() { printf "| %-62s | %-16s | %-7s | %-12s |\n" "$1" "$2" "$3" "$4"; }
+row() { printf "| %-62s | %-16s | %-10s | %-12s |\n" "$1" "$2" "$3" "$4"; }
 echo
 echo "Velmora benchmarks, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 row "Figure" "Value" "Goal" "Result"
-row "$(printf '%062d' 0 | tr 0 -)" "----------------" "-------" "------------"
+row "$(printf '%062d' 0 | tr 0 -)" "----------------" "----------" "------------"
 for figure in "BuildAndSignItemSearchRequest:Build and sign an item-search request:10" \
     "ParseFortyItemAnswer:Parse a 40-item answer:5" \
     "ParseSixtyFourCategoryAnswer:Parse a 64-category answer:5"; do
@@ -136,6 +148,18 @@ for kind in rss pss; do
     r="$(ratio "$program" "$floor" || true)"
     row "Peak $label at start-up: program / floor" "${r:-?}" "<= 1.2" "$(met "$r" 1.2)"
 done
+fetched="$(repeat again_fetched)"
+row "Pictures and badges fetched for a new page" "$(repeat first_fetched)" "" ""
+row "Pictures and badges fetched when the same page is shown again" "${fetched:-?}" "0" "$(met "$fetched" 0)"
+for kind in rss pss; do
+    label="$(echo "$kind" | tr '[:lower:]' '[:upper:]')"
+    ordinary="$(hostile "ordinary_${kind}_mib")"
+    huge="$(hostile "huge_${kind}_mib")"
+    row "Peak $label of the process tree, one search: ordinary answer" "${ordinary:-?} MiB" "" ""
+    row "Peak $label, one search: 40 items with 8,000,000 '\"' in fields" "${huge:-?} MiB" "" ""
+    r="$(ratio "$huge" "$ordinary" || true)"
+    row "Peak $label, one search: hostile / ordinary" "${r:-?}" "<= 1.2" "$(met "$r" 1.2)"
+done
 failed="$(soak failed)"
 row "Soak, $(soak searches) searches: searches without a results page" "${failed:-?}" "0" "$(met "$failed" 0)"
 row "Soak: click to results page painted, median" "$(soak median_ms) ms" "" ""
@@ -143,6 +167,11 @@ row "Soak: click to results page painted, 99th percentile" "$(soak p99_ms) ms" "
 for kind in rss pss; do
     label="$(echo "$kind" | tr '[:lower:]' '[:upper:]')"
     row "Soak: peak $label of the process tree" "$(soak "peak_${kind}_mib") MiB" "" ""
-    growth="$(soak "${kind}_growth_pct")"
-    row "Soak: $label growth from search $(soak early_search) to search $(soak searches)" "${growth:-?} %" "<= 5 %" "$(met "$growth" 5)"
+    # The growth may use up the cache of pictures, which is bounded, and 5 % besides.
+    growth="$(soak "${kind}_growth_mib")"
+    limit="$(awk -v c="$(soak cache_bound_mib)" -v e="$(soak "early_${kind}_mib")" \
+        'BEGIN { if (c != "" && e != "") printf "%.0f", c + 0.05 * e }')"
+    row "Soak: $label growth, search $(soak early_search) to $(soak searches) (cache $(soak cache_bound_mib) MiB + 5 %)" \
+        "${growth:-?} MiB, $(soak "${kind}_growth_pct") %" "<= ${limit:-?} MiB" \
+        "$([ -n "$limit" ] && met "$growth" "$limit" || echo "not measured")"
 done

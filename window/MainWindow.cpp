@@ -209,10 +209,10 @@ void MainWindow::BuildResultsBox(const Deployment &deployment)
                                     m_webBrowser1);
     // The results page needs no script: answers from the network cannot run any either.
     m_page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
-    // Nearly every results page brings pictures that no page showed before, so the engine's
-    // cache of them only grows through a long session (by about a tenth over a thousand
-    // searches, bounded or not); a page shown again fetches its pictures again instead.
-    m_page->profile()->setHttpCacheType(QWebEngineProfile::NoCache);
+    // The profile is off the record: its cache lives in memory and nothing of it is written to
+    // disk, whatever the type says; the type says so as well.
+    m_page->profile()->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_page->profile()->setHttpCacheMaximumSize(kPictureCacheBytes);
     // Pictures and badges from a server whose certificate comes from the deployment's own
     // authority (the demo's sandbox, say), as every client of the window's logic trusts it.
     m_page->TrustExtraAuthority(deployment.caFile);

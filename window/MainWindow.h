@@ -43,6 +43,12 @@ public:
                         QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // The most the results browser keeps of the pictures and badges it fetched, in memory only:
+    // a page shown again, and the badges that nearly every page shows, cost no fetch; bounded
+    // so that the window's memory stays bounded over a long session of searches, each of which
+    // brings pictures that no page showed before.
+    static constexpr int kPictureCacheBytes = 32 * 1024 * 1024;
+
     // Window
     void SetCaption(const std::string &caption) override;
     void ShowWarning(const std::string &text, const std::string &caption) override;

@@ -11,6 +11,8 @@ namespace velmora {
 namespace {
 
 constexpr int kPollMs = 4;
+// How soon a watch that found no results page looks again when no load has finished meanwhile.
+constexpr int kLookAgainMs = 50;
 
 // null: no loaded results page; otherwise whether it has painted and its item rows. A results
 // page always has the pager's "next" link; readyState is "complete" once its load event fired.
@@ -80,6 +82,15 @@ void ResultsPageWatch::Answered(const QVariant &state)
     } else if (m_loadedWhileAsking) {
         // The answer may have come from the document that the new load replaced.
         Ask();
+    } else {
+        // A load that starts while another is under way ends without a loadFinished of its own:
+        // the engine reports the two as one load, finished when the first one is. So the
+        // document that takes the place of the one found here may never be announced.
+        QTimer::singleShot(kLookAgainMs, this, [this] {
+            if (m_armed && !m_asking) {
+                Ask();
+            }
+        });
     }
 }
 

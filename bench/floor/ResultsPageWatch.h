@@ -13,9 +13,10 @@ namespace velmora {
 // Reports when a page shows a results page: a document with the pager's links that has loaded,
 // pictures included (its load event has fired), and has had its first contentful paint. It asks
 // the page, in the application's script world (the program's page runs no script of its own),
-// at each loadFinished and, while such a document has loaded but not yet painted, every few
-// milliseconds; so it costs the page nothing while documents load. The start-up probe of the
-// program, the floor program and the soak all end a results page at this same point.
+// at each loadFinished; while such a document has loaded but not yet painted, every few
+// milliseconds; and while it finds none, every 50 ms, since a load that starts while another is
+// under way has no loadFinished of its own. The start-up probe of the program, the floor program
+// and the soak all end a results page at this same point.
 class ResultsPageWatch : public QObject
 {
 public:

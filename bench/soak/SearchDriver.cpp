@@ -1,6 +1,7 @@
 #include "bench/soak/SearchDriver.h"
 
 #include "bench/floor/ResultsPageWatch.h"
+#include "controller/SearchConstants.h"
 #include "tests/window/WebTestSupport.h"
 #include "window/MainWindow.h"
 
@@ -29,6 +30,25 @@ QString SearchButtonText()
 
 } // namespace
 
+QString Describe(const SearchOutcome &outcome)
+{
+    switch (outcome.failure) {
+    case SearchFailure::None:
+        return QStringLiteral("showed its results page");
+    case SearchFailure::ClickNotMade:
+        return QStringLiteral("the click could not be made");
+    case SearchFailure::NotStarted:
+        return QStringLiteral("the click was made, and the window started no search");
+    case SearchFailure::NoPage:
+        return QStringLiteral(
+                       "the window searched, and showed no results page within its bound (%1)")
+                .arg(outcome.detail);
+    case SearchFailure::WarningShown:
+        return QStringLiteral("the window showed the warning \"%1\"").arg(outcome.warning);
+    }
+    return {};
+}
+
 SearchDriver::SearchDriver(MainWindow &window, int boundMs)
     : m_boundMs(boundMs)
     , m_keyword(window.findChild<QLineEdit *>(QStringLiteral("Edit1")))
@@ -49,6 +69,17 @@ SearchDriver::SearchDriver(MainWindow &window, int boundMs)
                 m_shownAtMs = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
             },
             QStringLiteral("!%1").arg(QString::fromLatin1(kSeenMark)));
+    // The logic puts the busy caption up when it starts a search, and nowhere else.
+    const QString searchingCaption = QString::fromUtf8(
+            kSearchingCaption.data(), static_cast<qsizetype>(kSearchingCaption.size()));
+    QObject::connect(&window,
+                     &QWidget::windowTitleChanged,
+                     m_watch,
+                     [this, searchingCaption](const QString &title) {
+                         if (title == searchingCaption) {
+                             m_searchStarted = true;
+                         }
+                     });
 }
 
 SearchDriver::~SearchDriver()
@@ -59,7 +90,8 @@ SearchDriver::~SearchDriver()
 SearchOutcome SearchDriver::WaitForFirstPage()
 {
     // The watch has been on since the driver was made; nothing is marked, as no document of
-    // the window may have loaded yet.
+    // the window may have loaded yet. The start-up search started with the window.
+    m_searchStarted = true;
     SearchOutcome outcome = WaitForResultsPage();
     outcome.clickToPaintMs = m_shownAtMs;
     return outcome;
@@ -68,6 +100,14 @@ SearchOutcome SearchDriver::WaitForFirstPage()
 SearchOutcome SearchDriver::SearchKeyword(int choice)
 {
     TypeKeyword(KeywordFromPage(choice));
+    return TimeSearch([this] {
+        QTest::mouseClick(m_searchButton, Qt::LeftButton);
+        return true;
+    });
+}
+
+SearchOutcome SearchDriver::SearchAgain()
+{
     return TimeSearch([this] {
         QTest::mouseClick(m_searchButton, Qt::LeftButton);
         return true;
@@ -111,26 +151,77 @@ SearchOutcome SearchDriver::TimeSearch(const std::function<bool()> &click)
     // The page shown now must not count as the search's page: marked first, and only then the
     // watch starts over and the clock starts.
     WebTestSupport::RunScript(m_browser->page(), QStringLiteral("%1 = true").arg(kSeenMark));
-    m_shown = false;
-    m_watch->Rearm();
+    StartOver();
     const double clickedAtMs = static_cast<double>(m_clock.nsecsElapsed()) / 1e6;
     if (!click()) {
-        return {};
+        SearchOutcome outcome;
+        outcome.failure = SearchFailure::ClickNotMade;
+        return outcome;
     }
     SearchOutcome outcome = WaitForResultsPage();
     outcome.clickToPaintMs = m_shownAtMs - clickedAtMs;
     return outcome;
 }
 
+void SearchDriver::StartOver()
+{
+    m_shown = false;
+    m_searchStarted = false;
+    m_warned = false;
+    m_warning.clear();
+    m_watch->Rearm();
+}
+
+void SearchDriver::WarningShown(const QString &text)
+{
+    if (!m_warned) {
+        m_warned = true;
+        m_warning = text;
+    }
+}
+
 SearchOutcome SearchDriver::WaitForResultsPage()
 {
-    const bool shown = WebTestSupport::WaitUntil([this] { return m_shown; }, m_boundMs);
-    if (!shown) {
-        // A search that never ended keeps the window busy: let it end before the next one.
-        WebTestSupport::WaitUntil([this] { return m_searchButton->isEnabled(); }, m_boundMs);
-        return {};
+    WebTestSupport::WaitUntil([this] { return m_shown || m_warned; }, m_boundMs);
+    SearchOutcome outcome;
+    if (m_shown) {
+        outcome.shown = true;
+        outcome.itemRows = m_itemRows;
+        return outcome;
     }
-    return {true, 0, m_itemRows};
+    if (m_warned) {
+        outcome.failure = SearchFailure::WarningShown;
+        outcome.warning = m_warning;
+        return outcome;
+    }
+    outcome.failure = m_searchStarted ? SearchFailure::NoPage : SearchFailure::NotStarted;
+    if (outcome.failure == SearchFailure::NoPage) {
+        outcome.detail = QStringLiteral("%1; the page: %2")
+                                 .arg(m_searchButton->isEnabled()
+                                              ? QStringLiteral("the search had ended")
+                                              : QStringLiteral("the search had not ended"),
+                                      PageState());
+    }
+    // A search that never ended keeps the window busy: let it end before the next one.
+    WebTestSupport::WaitUntil([this] { return m_searchButton->isEnabled(); }, m_boundMs);
+    return outcome;
+}
+
+QString SearchDriver::PageState()
+{
+    // What the watch asks about, told in full.
+    const QString script =
+            QStringLiteral(
+                    "JSON.stringify({state: document.readyState,"
+                    " results: document.querySelector('a[href=\"http://next/\"]') !== null,"
+                    " seen: !!%1,"
+                    " painted: performance.getEntriesByName('first-contentful-paint').length > 0,"
+                    " rows: document.querySelectorAll('div.mydiv').length,"
+                    " picturesLoading: Array.from(document.images).filter(i => "
+                    "!i.complete).length})")
+                    .arg(QString::fromLatin1(kSeenMark));
+    const QVariant state = WebTestSupport::RunScript(m_browser->page(), script);
+    return state.isValid() ? state.toString() : QStringLiteral("no answer");
 }
 
 void SearchDriver::TypeKeyword(const QString &keyword)

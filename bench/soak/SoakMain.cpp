@@ -3,10 +3,13 @@
 // own), it goes through many searches the way a shopper does, in turn: a keyword typed and "搜索"
 // clicked, a node of the category tree clicked, the pager's "下一页" twice and "上一页". Each
 // search is timed from the click to the paint of its results page; a search that shows none
-// within 20 s fails.
+// within 20 s fails, and the standard error says why: the click could not be made, the window
+// started no search, it showed no results page in time (whether its search had ended, and what
+// the page held), or it showed a warning (with its text).
 // The memory of the whole process tree (the program and the browser engine's helper processes)
 // is sampled every five searches; its growth from a tenth of the way to the end is read off the
-// least-squares line through the samples in between.
+// least-squares line through the samples in between, and told beside the bound of the browser's
+// cache of pictures, which the growth may use up.
 //
 //   velmora_soak [SEARCHES] [--site-root URL] [--ca-file FILE]      (default 1000 searches)
 //
@@ -104,29 +107,38 @@ int main(int argc, char *argv[])
         deployment = DemoDeployment(std::move(deployment), siteRoot, caFile);
     }
     ApplicationLook::Apply(application);
-    // Nothing is opened and no message box waits for a click: a warning is told and counted as
-    // the failure of its search.
+    // Nothing is opened and no message box waits for a click: a warning goes to the driver,
+    // which counts it as the failure of its search.
+    SearchDriver *warned = nullptr;
     MainWindow window(deployment,
                       UrlOpener([](const QUrl &) { return false; }),
-                      WarningPresenter([](QWidget *, const QString &text, const QString &) {
-                          std::fprintf(stderr, "velmora_soak: warning \"%s\"\n", qPrintable(text));
+                      WarningPresenter([&warned](QWidget *, const QString &text, const QString &) {
+                          if (warned) {
+                              warned->WarningShown(text);
+                          }
                       }));
     window.show();
     SearchDriver driver(window, kBoundMs);
-    if (!driver.WaitForFirstPage().shown) {
-        std::fputs("velmora_soak: the window showed no first results page\n", stderr);
+    warned = &driver;
+    if (const SearchOutcome first = driver.WaitForFirstPage(); !first.shown) {
+        std::fprintf(stderr,
+                     "velmora_soak: the window showed no first results page: %s\n",
+                     qPrintable(Describe(first)));
         return 1;
     }
 
     // Growth is taken from a tenth of the way in: the engine's caches fill in the first searches.
     const int earlySearch = std::max(1, searches / 10);
-    SoakRecord record(searches, earlySearch);
+    SoakRecord record(searches, earlySearch, MainWindow::kPictureCacheBytes / (1024.0 * 1024.0));
     for (int search = 1; search <= searches; ++search) {
         const Step step = kSteps[(search - 1) % std::size(kSteps)];
         const SearchOutcome outcome = Search(driver, step, search);
         record.AddSearch(outcome.shown, outcome.clickToPaintMs, outcome.itemRows);
         if (!outcome.shown) {
-            std::fprintf(stderr, "velmora_soak: search %d showed no results page\n", search);
+            std::fprintf(stderr,
+                         "velmora_soak: search %d showed no results page: %s\n",
+                         search,
+                         qPrintable(Describe(outcome)));
         }
         if (search % kSampleEvery == 0 || search == earlySearch || search == searches) {
             const ProcessTreeSample sample = SampleProcessTree(::getpid());

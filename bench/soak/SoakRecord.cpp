@@ -57,9 +57,10 @@ Line FitLine(const Points &points, Y y, double first, double last)
 
 } // namespace
 
-SoakRecord::SoakRecord(int searches, int earlySearch)
+SoakRecord::SoakRecord(int searches, int earlySearch, double cacheBoundMib)
     : m_searches(searches)
     , m_earlySearch(earlySearch)
+    , m_cacheBoundMib(cacheBoundMib)
 {
     m_clickToPaintMs.reserve(static_cast<std::size_t>(searches));
 }
@@ -100,6 +101,7 @@ void SoakRecord::Print(std::FILE *out) const
     std::fprintf(out, "soak_max_ms=%.0f\n", sorted.empty() ? 0 : sorted.back());
     std::fprintf(out, "soak_peak_rss_mib=%.0f\n", Mib(static_cast<double>(m_peakRssKib)));
     std::fprintf(out, "soak_peak_pss_mib=%.0f\n", Mib(static_cast<double>(m_peakPssKib)));
+    std::fprintf(out, "soak_cache_bound_mib=%.0f\n", m_cacheBoundMib);
     if (m_trend.size() >= 2) {
         const double first = m_trend.front().search;
         const double last = m_trend.back().search;
@@ -112,9 +114,11 @@ void SoakRecord::Print(std::FILE *out) const
         std::fprintf(out, "soak_early_rss_mib=%.0f\n", Mib(rss.atFirst));
         std::fprintf(out, "soak_last_rss_mib=%.0f\n", Mib(rss.atLast));
         std::fprintf(out, "soak_rss_growth_pct=%.1f\n", GrowthPercent(rss.atFirst, rss.atLast));
+        std::fprintf(out, "soak_rss_growth_mib=%.1f\n", Mib(rss.atLast - rss.atFirst));
         std::fprintf(out, "soak_early_pss_mib=%.0f\n", Mib(pss.atFirst));
         std::fprintf(out, "soak_last_pss_mib=%.0f\n", Mib(pss.atLast));
         std::fprintf(out, "soak_pss_growth_pct=%.1f\n", GrowthPercent(pss.atFirst, pss.atLast));
+        std::fprintf(out, "soak_pss_growth_mib=%.1f\n", Mib(pss.atLast - pss.atFirst));
         std::fprintf(out, "soak_processes=%zu\n", m_lastProcesses);
     }
 }

@@ -16,7 +16,9 @@ namespace velmora {
 class SoakRecord
 {
 public:
-    SoakRecord(int searches, int earlySearch);
+    // cacheBoundMib: the most that the browser's cache of pictures may hold, which the memory
+    // may grow by besides its share of growth.
+    SoakRecord(int searches, int earlySearch, double cacheBoundMib);
 
     void AddSearch(bool shown, double clickToPaintMs, int itemRows);
     void AddMemory(int search, const ProcessTreeSample &sample);
@@ -29,6 +31,7 @@ public:
 private:
     int m_searches;
     int m_earlySearch;
+    double m_cacheBoundMib;
     int m_failed = 0;
     int m_emptyPages = 0;
     std::vector<double> m_clickToPaintMs;

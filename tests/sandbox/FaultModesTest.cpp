@@ -1,6 +1,7 @@
 #include "clients/XmlDocument.h"
 #include "config/XMLData.h"
 #include "sandbox/Catalogue.h"
+#include "sandbox/Gateway.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/sandbox/SandboxTestSupport.h"
 #include "tests/support/CaseNames.h"
@@ -316,6 +317,30 @@ TEST_F(FaultModesTest, AnAnswerOfAGivenSizeIsExactlyThatLongAndStillParses)
     const RawAnswer answer = RawItems();
     ASSERT_TRUE(answer.received);
     EXPECT_EQ(answer.body.size(), kSize);
+    EXPECT_EQ(QueryItems(), 1);
+}
+
+TEST_F(FaultModesTest, HugeFieldsHoldTheirQuotesInAnAnswerThatTheClientStillTakes)
+{
+    Switch([](SandboxFaults &f) { f.hugeFields.insert(kItems); });
+    const RawAnswer answer = RawItems();
+    ASSERT_TRUE(answer.received);
+    EXPECT_LE(answer.body.size(), HttpClient::kDefaultMaxBodyBytes);
+    XmlDocument document;
+    document.LoadFromText(answer.body);
+    const XmlNode items = document.DocumentElement().ChildByName("taobaoke_items");
+    ASSERT_EQ(items.ChildCount(), 40u);
+    std::size_t quotes = 0;
+    for (std::size_t i = 0; i < items.ChildCount(); ++i) {
+        for (const char *field : {"title", "nick", "price"}) {
+            const std::string text = items.Child(i).ChildByName(field).Text();
+            const bool huge = std::string_view(field) != "price";
+            EXPECT_EQ(!text.empty() && text.find_first_not_of('"') == std::string::npos, huge)
+                    << field << " of item " << i;
+            quotes += huge ? text.size() : 0;
+        }
+    }
+    EXPECT_EQ(quotes, kHugeFieldsQuotes);
     EXPECT_EQ(QueryItems(), 1);
 }
 

@@ -8,6 +8,7 @@
 #include <gd.h>
 
 #include <future>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -104,6 +105,46 @@ TEST_F(ImagesAndPagesTest, TheHomePageAndUnknownPaths)
     EXPECT_EQ(RawGet(m_sandbox, "/nothing/here").status, 404);
     EXPECT_EQ(RawGet(m_sandbox, "/item?id=1").status, 404);
     EXPECT_EQ(RawGet(m_sandbox, "/shop?sid=x").status, 404);
+}
+
+// A browser may keep what never changes at its address, and nothing that may change.
+TEST_F(ImagesAndPagesTest, OnlyPicturesAndBadgesMayBeKept)
+{
+    TaobaokeItemConditions conditions;
+    conditions.cid = "0";
+    const auto rows = SearchPage(m_sandbox, conditions);
+    ASSERT_FALSE(rows.empty());
+    const std::string root = m_sandbox.SiteRoot();
+    ASSERT_EQ(rows.front().pic_url.rfind(root, 0), 0U);
+    std::map<std::string, std::string> search = BaseParams("taobao.taobaoke.items.get");
+    search.merge(std::map<std::string, std::string>{
+            {"fields", "title,pic_url"}, {"nick", "velmorapub"}, {"cid", "0"}});
+
+    struct Case
+    {
+        const char *name;
+        std::string path;
+        bool kept;
+    };
+
+    const Case cases[] = {
+            {"badge", "/newrank/s_crown_5.gif", true},
+            {"item picture", "/" + rows.front().pic_url.substr(root.size()) + "_160x160.jpg", true},
+            {"configuration document", "/" + m_sandbox.ConfigPath(), false},
+            {"gateway answer", SignedPath(m_sandbox, search), false},
+            {"home page", "/", false},
+            {"picture of no item", "/pic/1.jpg", false},
+    };
+    for (const Case &c : cases) {
+        const RawAnswer answer = RawGet(m_sandbox, c.path);
+        ASSERT_TRUE(answer.received) << c.name;
+        if (c.kept) {
+            EXPECT_EQ(answer.status, 200) << c.name;
+            EXPECT_NE(answer.cacheControl.find("max-age="), std::string::npos) << c.name;
+        } else {
+            EXPECT_EQ(answer.cacheControl, "") << c.name;
+        }
+    }
 }
 
 TEST(HostileSellersTest, LeadTheFirstPageAndArePrintedSafely)

@@ -37,6 +37,7 @@ RawAnswer RawGet(int port, const std::string &pathAndQuery)
         answer.received = true;
         answer.status = result->status;
         answer.contentType = result->get_header_value("Content-Type");
+        answer.cacheControl = result->get_header_value("Cache-Control");
         answer.body = result->body;
     }
     return answer;

@@ -26,6 +26,7 @@ struct RawAnswer
     bool received = false; // false: no complete HTTP answer (connection closed, time-out)
     int status = 0;
     std::string contentType;
+    std::string cacheControl;
     std::string body;
 };
 

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QUrlQuery>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -494,6 +495,27 @@ void MainWindowTest::aPageOverThreeMegabytesShowsWithItsPicturesAndWorkingLinks(
     QVERIFY(WaitUntil([&] { return m_ui->Opened().size() == 2; }));
     QCOMPARE(RequestsFor("taobao.shop.get"), 1);
     ClickPagerAndWaitForPage("下一页", 2);
+}
+
+void MainWindowTest::aPageShownAgainTakesItsPicturesFromMemory()
+{
+    ShowFirstPage();
+    QWebEnginePage *page = m_ui->Browser()->page();
+    QVERIFY(WaitForScriptValue(page, kPicturesLoaded, true));
+    // The cache is the engine's memory: nothing of it outlives the program.
+    QVERIFY(page->profile()->isOffTheRecord());
+
+    m_sandbox->ClearRequests();
+    MarkCurrentDocument();
+    m_ui->Control<QPushButton>("Button1")->click();
+    WaitForNewDocumentWithItems(40);
+    QVERIFY(WaitForScriptValue(page, kPicturesLoaded, true));
+    QCOMPARE(RequestsFor("taobao.taobaoke.items.get"), 1);
+    const std::vector<RecordedRequest> requests = m_sandbox->Requests();
+    const auto pictures = std::count_if(requests.begin(), requests.end(), [](const auto &r) {
+        return r.path.starts_with("/pic/") || r.path.starts_with("/newrank/");
+    });
+    QCOMPARE(pictures, 0);
 }
 
 void MainWindowTest::enterSearchesWithTheCriteriaShownWhileTheControlsAreDisabled()

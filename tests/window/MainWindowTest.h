@@ -41,6 +41,7 @@ private slots:
     void tabVisitsTheControlsInTheirDesignedOrderAndLeavesTheBrowser();
     void categoriesLoadOnceAndThePagerPagesBothWays();
     void aPageOverThreeMegabytesShowsWithItsPicturesAndWorkingLinks();
+    void aPageShownAgainTakesItsPicturesFromMemory();
     void enterSearchesWithTheCriteriaShownWhileTheControlsAreDisabled();
 
 private:
