@@ -3,7 +3,8 @@
 // search button to the results page handed to the window, and the same two GETs (the item search
 // and the seller lookup, with the URLs the clients build) with plain libcurl. The argument is the
 // latency the sandbox adds to every gateway answer, in milliseconds: 0 (loopback), 20 (a near
-// server) and 100 (a far one).
+// server) and 100 (a far one). The same against today's gateway with today's document, where a
+// search is one GET, the item search: there is no seller lookup.
 //
 // Beside it: the bytes one search's two answers take on the wire, compressed as the program asks
 // for them and not; and a search that follows another over https, where every new connection
@@ -13,6 +14,7 @@
 #include "clients/TaobaoUsers.h"
 #include "clients/TaobaokeItem.h"
 #include "config/XMLData.h"
+#include "controller/DocumentChoices.h"
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
 #include "sandbox/SandboxServer.h"
@@ -65,16 +67,16 @@ std::size_t Append(char *data, std::size_t size, std::size_t count, void *body)
     return size * count;
 }
 
-// The two GETs of a search, each on its own libcurl handle that keeps its connection, as each
-// of the two clients does.
+// The GETs of a search, each on its own libcurl handle that keeps its connection, as each client
+// does.
 class RawRequests
 {
 public:
-    RawRequests(std::string itemUrl, std::string usersUrl)
-        : m_urls{std::move(itemUrl), std::move(usersUrl)}
+    explicit RawRequests(std::vector<std::string> urls)
+        : m_urls(std::move(urls))
     {
-        for (auto &handle : m_handles) {
-            handle.reset(curl_easy_init());
+        for (std::size_t i = 0; i < m_urls.size(); ++i) {
+            m_handles.emplace_back(curl_easy_init());
         }
     }
 
@@ -100,14 +102,14 @@ public:
     }
 
 private:
-    std::array<std::string, 2> m_urls;
-    std::array<std::unique_ptr<CURL, CurlDeleter>, 2> m_handles;
+    std::vector<std::string> m_urls;
+    std::vector<std::unique_ptr<CURL, CurlDeleter>> m_handles;
     std::string m_body;
 };
 
 // The URLs of the first page of all categories and of its sellers, as the clients build them
 // from the sandbox's configuration document; the same records the window's logic uses.
-std::pair<std::string, std::string> SearchUrls(const SandboxServer &sandbox)
+std::vector<std::string> SearchUrls(const SandboxServer &sandbox)
 {
     TXMLData config;
     TaobaokeItemConditions itemConditions;
@@ -149,6 +151,30 @@ std::pair<std::string, std::string> SearchUrls(const SandboxServer &sandbox)
     return {items.BuildRequestUrl(), users.BuildRequestUrl()};
 }
 
+// The URL of the opening search on today's gateway, as the window sends it with today's
+// document: the document's opening keyword under the publisher's adzone, no credit, no order.
+std::vector<std::string> TodaySearchUrls(const SandboxServer &sandbox)
+{
+    TXMLData config;
+    Records<TaobaokeItemTraits> records;
+    if (config.LoadKeys(
+                sandbox.ConfigUrl(), records.conditions.app_key, records.conditions.app_secret)
+        != 1) {
+        throw std::runtime_error("no configuration");
+    }
+    config.Load(records);
+    records.conditions.nick = AdzoneOf(config.PublisherId());
+    records.conditions.keyword = records.extra.opening_keyword;
+    records.conditions.cid = "0";
+    records.conditions.page_no = "1";
+    TTaobaokeItem items;
+    const ATaobaokeItemInfo *rows = nullptr;
+    if (items.Query(records, rows) != 1) {
+        throw std::runtime_error("the item search failed");
+    }
+    return {items.BuildRequestUrl()};
+}
+
 double Milliseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
@@ -165,14 +191,14 @@ Deployment SandboxDeployment(const SandboxServer &sandbox)
                       sandbox.RankImageBase()};
 }
 
-void SearchOverhead(benchmark::State &state)
+void MeasureSearchOverhead(benchmark::State &state, Dialect dialect)
 {
     SandboxOptions options;
     options.logRequests = false;
+    options.dialect = dialect;
     options.faults.addedLatency = std::chrono::milliseconds(state.range(0));
     const SandboxServer sandbox(options);
-    const auto [itemUrl, usersUrl] = SearchUrls(sandbox);
-    RawRequests raw(itemUrl, usersUrl);
+    RawRequests raw(dialect == Dialect::Today ? TodaySearchUrls(sandbox) : SearchUrls(sandbox));
 
     TimingWindowView view;
     TForm1 form(view, SandboxDeployment(sandbox));
@@ -223,6 +249,16 @@ void SearchOverhead(benchmark::State &state)
     state.counters["page_bytes"] = static_cast<double>(view.pageSize);
 }
 
+void SearchOverhead(benchmark::State &state)
+{
+    MeasureSearchOverhead(state, Dialect::Of2010);
+}
+
+void TodaySearchOverhead(benchmark::State &state)
+{
+    MeasureSearchOverhead(state, Dialect::Today);
+}
+
 // The bytes of one answer on the wire: its header and its body as it travelled, compressed when
 // asked for compression. Throws when the GET fails.
 struct WireSize
@@ -261,13 +297,13 @@ void SearchWireBytes(benchmark::State &state)
     SandboxOptions options;
     options.logRequests = false;
     const SandboxServer sandbox(options);
-    const auto [itemUrl, usersUrl] = SearchUrls(sandbox);
+    const std::vector<std::string> urls = SearchUrls(sandbox);
     std::size_t plain = 0;
     std::size_t compressed = 0;
     for (auto _ : state) {
         plain = 0;
         compressed = 0;
-        for (const std::string &url : {itemUrl, usersUrl}) {
+        for (const std::string &url : urls) {
             const WireSize asIs = GetOnTheWire(url, false);
             const WireSize gzip = GetOnTheWire(url, true);
             if (gzip.body != asIs.body) {
@@ -337,6 +373,14 @@ BENCHMARK(SearchOverhead)
         ->Arg(0)
         ->Arg(20)
         ->Arg(100)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(3.0);
+
+BENCHMARK(TodaySearchOverhead)
+        ->ArgName("latency_ms")
+        ->Arg(0)
+        ->Arg(20)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->MinTime(3.0);

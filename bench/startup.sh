@@ -4,7 +4,8 @@
 #   bench/startup.sh [BUILD_DIR] [RUNS] [LATENCY_MS]      (default: build, 20 runs, 0 ms)
 #
 # Starts the sandbox marketplace on the port the build's deployment values name, over https as a
-# demo's own sandbox serves (bench/sandbox.sh; VELMORA_BENCH_SCHEME=http for plain http), adding
+# demo's own sandbox serves (bench/sandbox.sh; VELMORA_BENCH_SCHEME=http for plain http), in the
+# dialect VELMORA_BENCH_DIALECT names (2010, the default, or today, with today's document), adding
 # LATENCY_MS before every answer it gives (gateway, configuration document, pictures, badges: a
 # shopper far from the servers), then times with hyperfine, one run of each in turn RUNS times,
 # from process start to the first results page shown (loaded, pictures included, and painted):
@@ -53,7 +54,8 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-sandbox_start "$build" "$work" --every-answer-latency-ms "$latency"
+sandbox_start "$build" "$work" --every-answer-latency-ms "$latency" \
+    --dialect "${VELMORA_BENCH_DIALECT:-2010}"
 site="$sandbox_site"
 trust=()
 if [ -n "$sandbox_ca_file" ]; then

@@ -6,14 +6,16 @@
 #     at least 10 times and each parse at least 5 times faster than the peer (CPU time)
 #   - a search through the main window's logic against its two raw requests, at 0, 20 and 100 ms
 #     of added latency (build/bench/velmora_search_bench); goals: at most 1.25 times at 0 ms,
-#     1.05 times at 20 and 100 ms
+#     1.05 times at 20 and 100 ms; and the same on today's gateway with today's document, where a
+#     search is the one item search (0 and 20 ms; the same goals)
 #   - the bytes a search's two answers take on the wire, compressed as the program asks for them
 #     against uncompressed; goal: at most a quarter
 #   - a search that follows another over https, with 100 ms before each answer and 200 ms on each
 #     new connection; goal: at most 1.1 times its two answers' 200 ms (both connections kept)
 #   - start-up to the first results page shown, against a minimal Qt WebEngine program, at 0 and
 #     100 ms added to every answer (bench/startup.sh); goals: at most 1.05 and 1.15 times; and
-#     the peak memory of the whole process tree (at 0 ms), at most 1.2 times
+#     the peak memory of the whole process tree (at 0 ms), at most 1.2 times; and the program's
+#     start-up on today's gateway with today's document against on 2010's, at most 1.05 times
 #   - a soak of the window through many searches (bench/soak.sh); goals: no search without its
 #     results page, and the memory grows from a tenth of the way to the end by at most the bound
 #     of the browser's cache of pictures plus 5 % of what it was a tenth of the way in
@@ -44,7 +46,8 @@ python3 bench/peer/velmora_peer.py >"$work/peer.csv"
 python3 bench/peer/velmora_peer.py --dump >"$work/peer.dump"
 echo "Running the search benchmark..." >&2
 # One run per benchmark: the csv format wants the same counters in every row of a run.
-for bench in SearchOverhead:search SearchWireBytes:wire SecondSearchOverHttps:reuse; do
+for bench in SearchOverhead:search TodaySearchOverhead:today SearchWireBytes:wire \
+    SecondSearchOverHttps:reuse; do
     IFS=: read -r name file <<<"$bench"
     "$build/bench/velmora_search_bench" --benchmark_format=csv --benchmark_filter="^$name/" \
         >"$work/$file.csv" 2>/dev/null
@@ -53,6 +56,8 @@ for latency in 0 100; do
     echo "Running the start-up benchmark at $latency ms..." >&2
     bash bench/startup.sh "$build" "$runs" "$latency" >"$work/startup-$latency.txt"
 done
+echo "Running the start-up benchmark on today's gateway..." >&2
+VELMORA_BENCH_DIALECT=today bash bench/startup.sh "$build" "$runs" 0 >"$work/startup-today.txt"
 echo "Running the page shown again..." >&2
 bash bench/repeat.sh "$build" >"$work/repeat.txt" || true
 echo "Running the hostile answer..." >&2
@@ -70,10 +75,10 @@ clients() { # benchmark name -> its CPU time in microseconds
         printf "%.2f", $4 * scale }' "$work/clients.csv"
 }
 peer() { awk -F, -v n="$1" '$1 == n { printf "%.2f", $2 }' "$work/peer.csv"; }
-search() { # latency, column (search_ms raw_ms ratio) -> value
+search() { # latency, column (search_ms raw_ms ratio)[, run: search or today] -> value
     awk -F, -v lat="latency_ms:$1/" -v col="\"$2\"" '
         NR == 1 { for (i = 1; i <= NF; i++) if ($i == col) c = i; next }
-        index($1, lat) { printf "%.3g", $c }' "$work/search.csv"
+        index($1, lat) { printf "%.3g", $c }' "$work/${3:-search}.csv"
 }
 counter() { # csv file, column -> the value in its one row
     awk -F, -v col="\"$2\"" '
@@ -121,6 +126,13 @@ for goal in 0:1.25 20:1.05 100:1.05; do
     r="$(search "$latency" ratio)"
     row "Search, ${latency} ms added latency: ratio" "$r" "<= $limit" "$(met "$r" "$limit")"
 done
+for goal in 0:1.25 20:1.05; do
+    IFS=: read -r latency limit <<<"$goal"
+    row "Today's gateway, ${latency} ms: search through the window's logic" "$(search "$latency" search_ms today) ms" "" ""
+    row "Today's gateway, ${latency} ms: the one raw request" "$(search "$latency" raw_ms today) ms" "" ""
+    r="$(search "$latency" ratio today)"
+    row "Today's gateway, ${latency} ms: ratio" "$r" "<= $limit" "$(met "$r" "$limit")"
+done
 row "Bytes on the wire of one search's two answers: uncompressed" "$(counter wire plain_bytes) B" "" ""
 row "Bytes on the wire of one search's two answers: compressed" "$(counter wire compressed_bytes) B" "" ""
 r="$(counter wire ratio)"
@@ -139,6 +151,9 @@ for goal in 0:1.05 100:1.15; do
     r="$(ratio "$(startup "$latency" startup_program_ms)" "$(startup "$latency" startup_floor_ms)" || true)"
     row "Start-up, ${latency} ms added latency: program / floor" "${r:-?}" "<= $limit" "$(met "$r" "$limit")"
 done
+row "Start-up on today's gateway, 0 ms: program" "$(startup today startup_program_ms) ms, sd $(startup today startup_program_sd_ms)" "" ""
+r="$(ratio "$(startup today startup_program_ms)" "$(startup 0 startup_program_ms)" || true)"
+row "Start-up: today's gateway / 2010's" "${r:-?}" "<= 1.05" "$(met "$r" 1.05)"
 for kind in rss pss; do
     label="$(echo "$kind" | tr '[:lower:]' '[:upper:]')"
     program="$(startup 0 "${kind}_program_mib")"
