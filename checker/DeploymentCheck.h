@@ -95,7 +95,7 @@ private:
     std::string m_seller;         // the first item's seller, once the item search found one
     std::string m_sellerId;       // and that seller's id, when the rows carry one
     bool m_todaysGateway = false; // a gateway refused a method as retired or not allowed
-    std::string m_shopId; // that seller's shop, once the shop lookup found it
+    std::string m_shopId;         // that seller's shop, once the shop lookup found it
 
     std::vector<StepReport> m_steps;
 };
