@@ -36,20 +36,25 @@ void ReadErrorAnswer(XmlNode root, std::string_view checkElement, CallOutcome &o
 
 CallOutcome ReadServiceAnswer(XmlDocument &document,
                               std::string_view body,
+                              AnswerFormat format,
                               std::string_view checkElement,
                               const std::function<void()> &parse) noexcept
 {
     CallOutcome outcome;
     try {
         try {
-            document.LoadFromText(body);
+            if (format == AnswerFormat::Json) {
+                document.LoadFromJson(body);
+            } else {
+                document.LoadFromText(body);
+            }
         } catch (const std::exception &error) {
             outcome.status = CallStatus::NotXml;
             outcome.detail = error.what();
             return outcome;
         }
         const XmlNode root = document.DocumentElement();
-        if (!root.FindChild(checkElement)) {
+        if (!root.FindPath(checkElement)) {
             ReadErrorAnswer(root, checkElement, outcome);
             return outcome;
         }
