@@ -35,9 +35,9 @@ struct CallOutcome
     std::string detail;
 };
 
-// Loads the answer into the document, as XML or as JSON, and, when the document element has the
-// check element (a name, or a path of names separated by "/"), calls parse; says how that went.
-// Never raises.
+// Loads the answer into the document, as XML or as JSON (an answer opening with markup is XML
+// whatever the format), and, when the document element has the check element (a name, or a path
+// of names separated by "/"), calls parse; says how that went. Never raises.
 CallOutcome ReadServiceAnswer(XmlDocument &document,
                               std::string_view body,
                               AnswerFormat format,

@@ -193,7 +193,7 @@ private:
     {
         for (auto entry : array) {
             ondemand::value value;
-            Check(std::move(entry).get(value));
+            Check(entry.get(value));
             ondemand::json_type type{};
             Check(value.type().get(type));
             if (type != ondemand::json_type::array) {

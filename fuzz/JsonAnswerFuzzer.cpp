@@ -45,13 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     static ATaobaokeItemInfo rows;
     const std::string_view body(reinterpret_cast<const char *>(data), size);
     XmlDocument document;
-    const CallOutcome outcome = ReadServiceAnswer(
+    ReadServiceAnswer(
             document, body, AnswerFormat::Json, TaobaokeItemTraits::CheckElement(search.xml), [&] {
                 TaobaokeItemTraits::Clear(rows);
                 TaobaokeItemTraits::Parse(
                         document.DocumentElement(), search.info, search.xml, rows);
             });
-    const bool accepted = outcome.status != CallStatus::NotXml;
+    // An answer opening with markup was read as XML above; the JSON reader alone is checked here.
+    bool accepted = true;
+    try {
+        document.LoadFromJson(body);
+    } catch (const XmlError &) {
+        accepted = false;
+    }
     if (accepted && !nlohmann::json::accept(body)) {
         std::abort();
     }

@@ -127,9 +127,16 @@ const JsonCase kCases[] = {
          Response(R"("total_results":1,"result_list":{"map_data":[{"title":{"a":"b"}}]})"),
          CallStatus::ParseFailed,
          {}},
-        {"XmlWhereJsonWasAskedFor",
+        {"AnXmlRefusalWhereJsonWasAskedFor",
          RowShape::Flat,
-         "<?xml version=\"1.0\"?><r><total_results>1</total_results></r>",
+         "\xEF\xBB\xBF\n<?xml version=\"1.0\" encoding=\"utf-8\"?><error_response><code>41</code>"
+         "<msg>Invalid Arguments:format</msg></error_response><!--top-->",
+         CallStatus::GatewayError,
+         {},
+         {"41", "Invalid Arguments:format", "", ""}},
+        {"NotJsonNorXml",
+         RowShape::Flat,
+         "HTTP gateway says hello",
          CallStatus::NotXml,
          {},
          {"not a JSON answer"}},
@@ -230,6 +237,7 @@ TEST_P(JsonAnswerTest, ReadsTheRowsOrSaysWhatWentWrong)
 INSTANTIATE_TEST_SUITE_P(Answers, JsonAnswerTest, testing::ValuesIn(kCases), CaseNames::ByName());
 
 // The format value decides how the answer is read, whatever its case; anything but json is XML.
+// An XML answer is read as XML whatever the format.
 TEST(JsonAnswerFormatTest, TheFormatSentDecidesHowTheAnswerIsRead)
 {
     const std::string json = Response(R"("total_results":3)");
@@ -263,7 +271,7 @@ TEST(JsonAnswerFormatTest, TheFormatSentDecidesHowTheAnswerIsRead)
             TTaobaokeItem client;
             const ATaobaokeItemInfo *result = nullptr;
             const int flag = client.Query(conditions, {}, name, {}, result);
-            EXPECT_EQ(flag, body == &c.body ? 1 : 0)
+            EXPECT_EQ(flag, body == &c.body || body == &xml ? 1 : 0)
                     << (body == &json ? "the JSON answer" : "the XML answer");
         }
     }
