@@ -1,10 +1,12 @@
 // In-process costs of the request pipeline and the results page: building and signing an
-// item-search request, reading a 40-item answer and a 64-category answer, loading answers as
+// item-search request, reading a 40-item answer (in XML, and today's in JSON) and a 64-category
+// answer, loading answers as
 // large as a transfer may bring (8 MB) made of markup that the checks before the parse skip, and
 // building the page of 40 items. The answers are the files in bench/peer/answers/, which the Python
 // peer (bench/peer/velmora_peer.py) reads too; --dump prints the request and the rows read instead
 // of timing, for comparing the work of the two.
 
+#include "clients/CallOutcome.h"
 #include "clients/CompilerWarnings.h"
 #include "clients/HttpClient.h"
 #include "clients/SignedRequest.h"
@@ -80,6 +82,50 @@ const std::string &FortyItemAnswer()
     return answer;
 }
 
+const std::string &FortyItemJsonAnswer()
+{
+    static const std::string answer = ReadAnswer("today40.json");
+    return answer;
+}
+
+// The item search's records as today's configuration document fills them: flat rows of
+// taobao.tbk.dg.material.optional, read from JSON.
+struct TodayItemRecords
+{
+    TaobaokeItemConditions conditions;
+    TaobaokeItemInfo info;
+    TaobaokeItemName name;
+    TaobaokeItemXML xml;
+
+    TodayItemRecords()
+    {
+        conditions.format = "json";
+        info.iid = "item_id";
+        info.pic_url = "pict_url";
+        info.price = "zk_final_price";
+        info.click_url = "url";
+        info.location = "provcity";
+        info.seller_id = "seller_id";
+        info.shop_title = "shop_title";
+        xml.taobaoke_items = "result_list";
+        FillRecordDefaults<TaobaokeItemTraits>(conditions, info, name, xml);
+    }
+
+    // Reads the answer as the item client does: load, check element, rows.
+    CallOutcome Read(XmlDocument &document, std::string_view answer, ATaobaokeItemInfo &rows) const
+    {
+        return ReadServiceAnswer(document,
+                                 answer,
+                                 AnswerFormatOf(conditions.format),
+                                 TaobaokeItemTraits::CheckElement(xml),
+                                 [&] {
+                                     TaobaokeItemTraits::Clear(rows);
+                                     TaobaokeItemTraits::Parse(
+                                             document.DocumentElement(), info, xml, rows);
+                                 });
+    }
+};
+
 const std::string &SixtyFourCategoryAnswer()
 {
     static const std::string answer = ReadAnswer("categories64.xml");
@@ -123,6 +169,25 @@ void ParseFortyItemAnswer(benchmark::State &state)
 }
 
 BENCHMARK(ParseFortyItemAnswer);
+
+void ParseFortyItemJsonAnswer(benchmark::State &state)
+{
+    const TodayItemRecords records;
+    const std::string &answer = FortyItemJsonAnswer();
+    XmlDocument document;
+    ATaobaokeItemInfo rows;
+    for (auto _ : state) {
+        const CallOutcome outcome = records.Read(document, answer, rows);
+        if (outcome.status != CallStatus::Ok) {
+            state.SkipWithError(outcome.detail.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
+}
+
+BENCHMARK(ParseFortyItemJsonAnswer);
 
 void ParseSixtyFourCategoryAnswer(benchmark::State &state)
 {
@@ -224,6 +289,18 @@ void Dump()
                       << r.pic_url << '\t' << r.click_url << '\t' << r.commission << '\t'
                       << r.commission_num << '\t' << r.commission_rate << '\t'
                       << r.commission_volume << '\t' << r.total_results << '\n';
+        }
+    }
+    const TodayItemRecords todayItems;
+    ATaobaokeItemInfo todayRows;
+    todayItems.Read(document, FortyItemJsonAnswer(), todayRows);
+    for (const TaobaokeItemInfo &r : todayRows) {
+        if (!r.title.empty()) {
+            std::cout << r.iid << '\t' << r.nick << '\t' << r.title << '\t' << r.price << '\t'
+                      << r.pic_url << '\t' << r.click_url << '\t' << r.commission << '\t'
+                      << r.commission_num << '\t' << r.commission_rate << '\t'
+                      << r.commission_volume << '\t' << r.total_results << '\t' << r.location
+                      << '\t' << r.seller_id << '\t' << r.shop_title << '\n';
         }
     }
     const CategoryRecords categories;

@@ -32,24 +32,41 @@ void ReadErrorAnswer(XmlNode root, std::string_view checkElement, CallOutcome &o
     outcome.sub_msg = ErrorField(root, "sub_msg");
 }
 
+// Whether the answer opens with markup, after an optional byte order mark and whitespace. A
+// gateway answers some refusals (an unknown format among them) in XML whatever format was asked
+// for; such an answer is read as the XML it is, so that its error code reaches the caller.
+bool OpensWithMarkup(std::string_view body)
+{
+    if (body.starts_with("\xEF\xBB\xBF")) {
+        body.remove_prefix(3);
+    }
+    const std::size_t first = body.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && body[first] == '<';
+}
+
 } // namespace
 
 CallOutcome ReadServiceAnswer(XmlDocument &document,
                               std::string_view body,
+                              AnswerFormat format,
                               std::string_view checkElement,
                               const std::function<void()> &parse) noexcept
 {
     CallOutcome outcome;
     try {
         try {
-            document.LoadFromText(body);
+            if (format == AnswerFormat::Json && !OpensWithMarkup(body)) {
+                document.LoadFromJson(body);
+            } else {
+                document.LoadFromText(body);
+            }
         } catch (const std::exception &error) {
             outcome.status = CallStatus::NotXml;
             outcome.detail = error.what();
             return outcome;
         }
         const XmlNode root = document.DocumentElement();
-        if (!root.FindChild(checkElement)) {
+        if (!root.FindPath(checkElement)) {
             ReadErrorAnswer(root, checkElement, outcome);
             return outcome;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clients/AnswerFormat.h"
 #include "clients/HttpClient.h"
 #include "clients/XmlDocument.h"
 
@@ -14,7 +15,7 @@ enum class CallStatus {
     Ok,
     MissingValues,       // required values missing: no request was sent
     Transport,           // the transfer failed: see the transfer report
-    NotXml,              // the answer is not well-formed XML
+    NotXml,              // the answer is not well-formed XML, or not JSON where JSON was asked for
     GatewayError,        // the gateway answered <error_response>
     CheckElementMissing, // the answer lacks the client's check element
     ParseFailed,         // reading the rows failed, for example a field holding elements
@@ -34,10 +35,12 @@ struct CallOutcome
     std::string detail;
 };
 
-// Loads the answer into the document and, when the document element has the check element,
-// calls parse; says how that went. Never raises.
+// Loads the answer into the document, as XML or as JSON (an answer opening with markup is XML
+// whatever the format), and, when the document element has the check element (a name, or a path
+// of names separated by "/"), calls parse; says how that went. Never raises.
 CallOutcome ReadServiceAnswer(XmlDocument &document,
                               std::string_view body,
+                              AnswerFormat format,
                               std::string_view checkElement,
                               const std::function<void()> &parse) noexcept;
 

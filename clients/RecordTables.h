@@ -83,27 +83,69 @@ void FillNames(Record &record, std::span<const Row> table)
     }
 }
 
+// Whether an answer name is a path of element names separated by "/" ("item_basic_info/title").
+inline bool IsAnswerPath(std::string_view name)
+{
+    return name.find('/') != std::string_view::npos;
+}
+
+// What the fields list asks for to get an answer name: the name, or a path's first element,
+// which comes with everything inside it.
+inline std::string_view FieldOfName(std::string_view name)
+{
+    return name.substr(0, name.find('/'));
+}
+
+// Whether the fields list (items joined with ",") holds the item.
+inline bool ListsField(std::string_view joined, std::string_view item)
+{
+    for (std::size_t begin = 0; begin <= joined.size();) {
+        const std::size_t comma = std::min(joined.find(',', begin), joined.size());
+        if (joined.substr(begin, comma - begin) == item) {
+            return true;
+        }
+        begin = comma + 1;
+    }
+    return false;
+}
+
 // The named fields of a record joined with ",", in table order, empty ones included but for the
 // optional ones, which are asked for only while named; a field read from a child element of the
-// row is asked for as "element.name".
+// row is asked for as "element.name". A path asks for its first element, and only once: not
+// where another path or a plain name already asks for it.
 template <class Info, class XML>
 std::string
 JoinNames(const Info &info, const XML &xml, std::span<const AnswerField<Info, XML>> table)
 {
+    using Row = AnswerField<Info, XML>;
+    const auto asked = [&info](const Row &row) {
+        return row.inDocument != InDocument::Optional || !(info.*row.field).empty();
+    };
+    const auto itemOf = [&](const Row &row) {
+        std::string item = row.within ? xml.*row.within + "." : std::string();
+        return item.append(FieldOfName(info.*row.field));
+    };
+    const auto askedPlain = [&](std::string_view item) {
+        return std::ranges::any_of(table, [&](const Row &row) {
+            return asked(row) && !IsAnswerPath(info.*row.field) && itemOf(row) == item;
+        });
+    };
     std::string joined;
     bool first = true;
     for (const auto &row : table) {
-        if (row.inDocument == InDocument::Optional && (info.*row.field).empty()) {
+        if (!asked(row)) {
+            continue;
+        }
+        const std::string item = itemOf(row);
+        if (IsAnswerPath(info.*row.field)
+            && ((!first && ListsField(joined, item)) || askedPlain(item))) {
             continue;
         }
         if (!first) {
             joined += ',';
         }
         first = false;
-        if (row.within) {
-            joined += xml.*row.within + ".";
-        }
-        joined += info.*row.field;
+        joined += item;
     }
     return joined;
 }
@@ -152,7 +194,7 @@ void ReadAnswerFields(XmlNode element,
                 == table.begin() + static_cast<std::ptrdiff_t>(i);
         if (within && first) {
             ReadFieldsWhere(
-                    element.ChildByName(xml.*within), names, row, table, [&](const Row &entry) {
+                    element.ChildByPath(xml.*within), names, row, table, [&](const Row &entry) {
                         return entry.within == within;
                     });
         }

@@ -252,13 +252,16 @@ public:
         return read;
     }
 
-    // The steps of Perform after the fetch: loads the answer, looks for the check element and
-    // parses the rows. Any error ends in false.
+    // The steps of Perform after the fetch: loads the answer in the format the request asked for,
+    // looks for the check element and parses the rows. Any error ends in false.
     bool ReadAnswer(std::string_view body) noexcept
     {
         m_document.SetStopToken(m_http.StopToken());
-        m_outcome = ReadServiceAnswer(
-                m_document, body, Traits::CheckElement(m_xml), [this] { ParseResponse(); });
+        m_outcome = ReadServiceAnswer(m_document,
+                                      body,
+                                      AnswerFormatOf(m_conditions.format),
+                                      Traits::CheckElement(m_xml),
+                                      [this] { ParseResponse(); });
         // The rows hold what was read. The tree of an answer is many times its size, and a large
         // one must not stay until the next call.
         m_document.Clear();

@@ -12,7 +12,7 @@ void TaobaoCatsTraits::FillOwnDefaults(Conditions &conditions, Info &, Name &, X
 
 void TaobaoCatsTraits::Parse(XmlNode root, const Info &info, const XML &xml, Result &result)
 {
-    ReadList(root.ChildByName(xml.item_cats), result, [&](XmlNode category, Info &row) {
+    ReadList(root.ChildByPath(xml.item_cats), result, [&](XmlNode category, Info &row) {
         ReadAnswerFields<Info, XML>(category, info, xml, row, kAnswerFields);
     });
 }

@@ -23,9 +23,9 @@ void TaobaokeItemTraits::Parse(XmlNode root, const Info &info, const XML &xml, R
 {
     // The count is read with the first item: an answer without items need not hold a readable one.
     std::optional<std::string> total;
-    ReadList(root.ChildByName(xml.taobaoke_items), result, [&](XmlNode item, Info &row) {
+    ReadList(root.ChildByPath(xml.taobaoke_items), result, [&](XmlNode item, Info &row) {
         if (!total) {
-            total = root.ChildByName(xml.total_results).Text();
+            total = root.ChildByPath(xml.total_results).Text();
         }
         row.total_results = *total;
         ReadAnswerFields<Info, XML>(item, info, xml, row, kAnswerFields);

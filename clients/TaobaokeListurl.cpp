@@ -5,7 +5,7 @@ namespace velmora {
 void TaobaokeListurlTraits::Parse(XmlNode root, const Info &info, const XML &xml, Result &result)
 {
     ReadAnswerFields<Info, XML>(
-            root.ChildByName(xml.taobaoke_item), info, xml, result, kAnswerFields);
+            root.ChildByPath(xml.taobaoke_item), info, xml, result, kAnswerFields);
 }
 
 } // namespace velmora

@@ -1,5 +1,6 @@
 #include "clients/XmlDocument.h"
 
+#include "clients/JsonInput.h"
 #include "clients/LoadWatch.h"
 #include "clients/XmlInput.h"
 
@@ -124,7 +125,17 @@ std::string_view Trimmed(std::string_view text)
 // Whether the NUL-terminated name equals the wanted one, without measuring it first.
 bool NameIs(const char *name, std::string_view wanted)
 {
-    return std::strncmp(name, wanted.data(), wanted.size()) == 0 && name[wanted.size()] == '\0';
+    // Most names differ in their first character; comparing it first spares a call for each.
+    if (wanted.empty()) {
+        return *name == '\0';
+    }
+    return *name == wanted.front() && std::strncmp(name, wanted.data(), wanted.size()) == 0
+            && name[wanted.size()] == '\0';
+}
+
+bool IsPath(std::string_view name)
+{
+    return name.find('/') != std::string_view::npos;
 }
 
 std::optional<XmlNode> Wrapped(const pugi::xml_node &node)
@@ -185,17 +196,51 @@ std::optional<XmlNode> XmlNode::FindChild(std::string_view name) const
     return std::nullopt;
 }
 
+std::optional<XmlNode> XmlNode::FindPath(std::string_view path) const
+{
+    std::optional<XmlNode> node = *this;
+    for (std::size_t begin = 0; node;) {
+        const std::size_t slash = path.find('/', begin);
+        node = node->FindChild(path.substr(begin, slash - begin));
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        begin = slash + 1;
+    }
+    return node;
+}
+
+XmlNode XmlNode::ChildByPath(std::string_view path) const
+{
+    XmlNode node = *this;
+    for (std::size_t begin = 0;;) {
+        const std::size_t slash = path.find('/', begin);
+        node = node.ChildByName(path.substr(begin, slash - begin));
+        if (slash == std::string_view::npos) {
+            return node;
+        }
+        begin = slash + 1;
+    }
+}
+
 void XmlNode::ReadChildTexts(std::span<const WantedText> wanted) const
 {
     constexpr std::size_t kMaxAtOnce = 64;
     if (wanted.size() > kMaxAtOnce) {
         for (const WantedText &one : wanted) {
-            const std::optional<XmlNode> child = FindChild(one.name);
+            const std::optional<XmlNode> child = FindPath(one.name);
             *one.text = child ? child->Text() : std::string();
         }
         return;
     }
     std::uint64_t pending = wanted.size() == kMaxAtOnce ? ~0ULL : (1ULL << wanted.size()) - 1;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (IsPath(wanted[i].name)) {
+            const std::optional<XmlNode> child = FindPath(wanted[i].name);
+            *wanted[i].text = child ? child->Text() : std::string();
+            pending &= ~(1ULL << i);
+        }
+    }
     for (pugi::xml_node child = pugi::xml_node(m_node).first_child(); child && pending;
          child = child.next_sibling()) {
         if (child.type() != pugi::node_element) {
@@ -284,6 +329,27 @@ void XmlDocument::LoadFromText(std::string_view text, LoadWatch &watch)
         if (joinTexts) {
             TidyTree(root, watch);
         }
+    } catch (...) {
+        Clear();
+        throw;
+    }
+    m_loaded = true;
+}
+
+void XmlDocument::LoadFromJson(std::string_view text)
+{
+    LoadWatch watch(m_stopToken);
+    LoadFromJson(text, watch);
+}
+
+void XmlDocument::LoadFromJson(std::string_view text, LoadWatch &watch)
+{
+    Clear();
+    try {
+        if (!m_jsonReader) {
+            m_jsonReader = std::make_unique<JsonReader>();
+        }
+        m_jsonReader->BuildTree(text, *m_document, watch);
     } catch (...) {
         Clear();
         throw;

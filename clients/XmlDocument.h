@@ -17,9 +17,11 @@ class xml_document;
 
 namespace velmora {
 
+class JsonReader;
 class LoadWatch;
 
-// Raised for a text that is not well-formed XML and for the failing node operations below.
+// Raised for a text that is not well-formed XML (or not a JSON answer, where one is read) and for
+// the failing node operations below.
 class XmlError : public std::runtime_error
 {
 public:
@@ -51,16 +53,22 @@ public:
     // The first direct child element of that name, or nothing; never creates one.
     std::optional<XmlNode> FindChild(std::string_view name) const;
 
-    // A text for ReadChildTexts to read: the child element's name and where its text goes.
+    // The same along a path of names separated by "/" ("item_basic_info/title"): each step the
+    // first child element of that name. A name without "/" is one step.
+    XmlNode ChildByPath(std::string_view path) const;
+    std::optional<XmlNode> FindPath(std::string_view path) const;
+
+    // A text for ReadChildTexts to read: the child element's name, or a path of names, and where
+    // its text goes.
     struct WantedText
     {
         std::string_view name;
         std::string *text = nullptr;
     };
 
-    // Reads each wanted text as ChildByName(name).Text() would (from the first child element of
-    // that name; the empty text when there is none, without adding one), in one walk over the
-    // children instead of one per name.
+    // Reads each wanted text as ChildByPath(name).Text() would (from the first child element of
+    // that name; the empty text when there is none, without adding one). The plain names are read
+    // in one walk over the children instead of one per name, the paths one by one.
     void ReadChildTexts(std::span<const WantedText> wanted) const;
 
     // The text of an element without children (empty) or with one text or CDATA child, without
@@ -72,11 +80,11 @@ private:
     pugi::xml_node_struct *m_node;
 };
 
-// An XML document parsed from memory. The encoding declaration decides how the bytes are decoded
-// (UTF-8, UTF-16, GBK, GB2312, GB18030 and whatever else iconv knows); values come out as UTF-8.
-// Parsing touches neither the network nor the file system, reads no DTD and defines no entity
-// beyond XML's five. Comments, processing instructions and whitespace-only text (between
-// elements or alone in an element) do not become nodes.
+// An XML document parsed from memory, or the same tree built from a JSON answer. The encoding
+// declaration decides how the bytes are decoded (UTF-8, UTF-16, GBK, GB2312, GB18030 and whatever
+// else iconv knows); values come out as UTF-8. Parsing touches neither the network nor the file
+// system, reads no DTD and defines no entity beyond XML's five. Comments, processing instructions
+// and whitespace-only text (between elements or alone in an element) do not become nodes.
 //
 // Built on pugixml, which parses several times faster than libxml2's tree or reader API (the
 // answers are read on every search); the checks it leaves out (text outside the document
@@ -105,11 +113,17 @@ public:
     // The same under the given watch instead of the document's stop token.
     void LoadFromText(std::string_view text, LoadWatch &watch);
 
+    // Replaces the document with the tree of a JSON answer (see JsonReader); raises
+    // XmlError when the text is not such an answer or when a stop was requested, as LoadFromText.
+    void LoadFromJson(std::string_view text);
+    void LoadFromJson(std::string_view text, LoadWatch &watch);
+
     // Raises XmlError when no document is loaded.
     XmlNode DocumentElement() const;
 
 private:
     std::unique_ptr<pugi::xml_document> m_document;
+    std::unique_ptr<JsonReader> m_jsonReader; // made by the first JSON answer
     std::stop_token m_stopToken;
     bool m_loaded = false;
 };

@@ -3,7 +3,8 @@
 # figures with their goals:
 #   - in-process costs (Google Benchmark, build/bench/velmora_clients_bench), beside the same work
 #     done by a Python peer on the same answer files (bench/peer/velmora_peer.py); goals: signing
-#     at least 10 times and each parse at least 5 times faster than the peer (CPU time)
+#     at least 10 times and each parse (the XML answers, and today's JSON answer against Python's
+#     json module) at least 5 times faster than the peer (CPU time)
 #   - a search through the main window's logic against its two raw requests, at 0, 20 and 100 ms
 #     of added latency (build/bench/velmora_search_bench); goals: at most 1.25 times at 0 ms,
 #     1.05 times at 20 and 100 ms; and the same on today's gateway with today's document, where a
@@ -109,6 +110,7 @@ row "Figure" "Value" "Goal" "Result"
 row "$(printf '%062d' 0 | tr 0 -)" "----------------" "----------" "------------"
 for figure in "BuildAndSignItemSearchRequest:Build and sign an item-search request:10" \
     "ParseFortyItemAnswer:Parse a 40-item answer:5" \
+    "ParseFortyItemJsonAnswer:Parse a 40-item JSON answer (today's):5" \
     "ParseSixtyFourCategoryAnswer:Parse a 64-category answer:5"; do
     IFS=: read -r name label goal <<<"$figure"
     row "$label" "$(clients "$name") us" "" ""

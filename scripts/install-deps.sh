@@ -8,7 +8,7 @@ packages=(
     # toolchain
     build-essential cmake ninja-build pkg-config git
     # core libraries
-    libcurl4-openssl-dev libpugixml-dev libssl-dev
+    libcurl4-openssl-dev libpugixml-dev libsimdjson-dev libssl-dev
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev hyperfine nlohmann-json3-dev
     # validators of the desktop entry and the AppStream metainfo

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The in-process work of the clients' benchmarks written in plain Python (standard library
 only), as a yardstick for the C++ figures: build and sign the item-search request, read the
-40-item answer into rows, read the 64-category answer into rows. It reads the same answer files
+40-item answer into rows (in XML, and today's in JSON with the json module), read the
+64-category answer into rows. It reads the same answer files
 as the C++ benchmark (bench/peer/answers/).
 
     velmora_peer.py             prints one line "name,microseconds" per figure (CPU time)
@@ -10,6 +11,7 @@ as the C++ benchmark (bench/peer/answers/).
 """
 
 import hashlib
+import json
 import os
 import re
 import sys
@@ -101,6 +103,43 @@ def parse_items(answer):
     return rows
 
 
+# Today's item search, its rows read through the names today's configuration document gives:
+# (row field, answer name), in the dump's order.
+TODAY_FIELDS = (("iid", "item_id"), ("nick", "nick"), ("title", "title"),
+                ("price", "zk_final_price"), ("pic_url", "pict_url"), ("click_url", "url"),
+                ("commission", "commission"), ("commission_num", "commission_num"),
+                ("commission_rate", "commission_rate"),
+                ("commission_volume", "commission_volume"))
+TODAY_EXTRA_FIELDS = (("location", "provcity"), ("seller_id", "seller_id"),
+                      ("shop_title", "shop_title"))
+
+
+def json_text(value):
+    """A JSON value as the program reads it: numbers as written, flags as true and false."""
+    if value is None:
+        return ""
+    if value is True or value is False:
+        return "true" if value else "false"
+    return value.strip()
+
+
+def parse_today_items(answer):
+    # Numbers are kept as the text they were written with, as the program keeps them.
+    document = json.loads(answer, parse_int=str, parse_float=str)
+    root = next(iter(document.values()))
+    total = json_text(root.get("total_results"))
+    listed = root.get("result_list") or {}
+    entries = next(iter(listed.values()), []) if listed else []
+    rows = []
+    for item in entries[:ITEM_ROWS]:
+        row = {field: json_text(item.get(name)) for field, name in
+               TODAY_FIELDS + TODAY_EXTRA_FIELDS}
+        row["title"] = _TAG.sub("", row["title"])
+        row["total_results"] = total
+        rows.append(row)
+    return rows
+
+
 def parse_categories(answer):
     root = ElementTree.fromstring(answer)
     return [{name: text_of(cat, name) for name in CATEGORY_FIELDS}
@@ -120,22 +159,28 @@ def cpu_microseconds(work, runs=7):
     return rounds[len(rounds) // 2] / number * 1e6
 
 
-def dump(items, categories):
+def dump(items, today_items, categories):
     print(sign_item_search())
     for row in parse_items(items):
         print("\t".join(row[name] for name in ITEM_FIELDS + ("total_results",)))
+    for row in parse_today_items(today_items):
+        print("\t".join(row[name] for name in ITEM_FIELDS + ("total_results",)
+                        + tuple(field for field, _ in TODAY_EXTRA_FIELDS)))
     for row in parse_categories(categories):
         print("\t".join(row[name] for name in CATEGORY_FIELDS))
 
 
 def main():
     items = read_answer("items40.xml")
+    today_items = read_answer("today40.json")
     categories = read_answer("categories64.xml")
     if sys.argv[1:] == ["--dump"]:
-        dump(items, categories)
+        dump(items, today_items, categories)
         return
     print("BuildAndSignItemSearchRequest,%.2f" % cpu_microseconds(sign_item_search))
     print("ParseFortyItemAnswer,%.2f" % cpu_microseconds(lambda: parse_items(items)))
+    print("ParseFortyItemJsonAnswer,%.2f"
+          % cpu_microseconds(lambda: parse_today_items(today_items)))
     print("ParseSixtyFourCategoryAnswer,%.2f"
           % cpu_microseconds(lambda: parse_categories(categories)))
 
