@@ -348,15 +348,22 @@ std::string GatewaySource(const RequestVocabulary &vocabulary)
 
 Verdict NotXmlVerdict(const CallOutcome &outcome, const RequestVocabulary &vocabulary)
 {
-    Verdict verdict{false,
-                    "not XML",
-                    {"the gateway's answer is not well-formed XML (" + outcome.detail + "): is "
-                     + vocabulary.gatewayUrl + " the marketplace's REST gateway? If not, correct "
-                     + GatewaySource(vocabulary)}};
     const ParameterRoute *format = vocabulary.Find("format");
-    if (format && format->value != "xml") {
+    std::string asked = format ? format->value : std::string();
+    std::ranges::transform(asked, asked.begin(), [](unsigned char c) {
+        return static_cast<char>(std::tolower(c));
+    });
+    const std::string kind = asked == "json" ? "JSON" : "XML";
+    Verdict verdict{false,
+                    "not " + kind,
+                    {"the gateway's answer is not well-formed " + kind + " (" + outcome.detail
+                     + "): is " + vocabulary.gatewayUrl
+                     + " the marketplace's REST gateway? If not, correct "
+                     + GatewaySource(vocabulary)}};
+    if (format && asked != "xml" && asked != "json") {
         verdict.advice.push_back(format->valueElement + " asks for the format "
-                                 + Quoted(format->value) + ": the program reads \"xml\" only");
+                                 + Quoted(format->value)
+                                 + ": the program reads \"xml\" and \"json\" only");
     }
     return verdict;
 }

@@ -41,7 +41,14 @@ TEST_P(DialectCheckTest, ItsOwnTemplatePassesEveryStepItDoesNotSwitchOff)
 
 INSTANTIATE_TEST_SUITE_P(Dialects,
                          DialectCheckTest,
-                         testing::Values(DialectCase{"Of2010", Dialect::Of2010, {}}),
+                         testing::Values(DialectCase{"Of2010", Dialect::Of2010, {}},
+                                         DialectCase{"Today",
+                                                     Dialect::Today,
+                                                     {{"section TaobaoUsers", StepResult::Off},
+                                                      {"section TaobaoShop", StepResult::Off},
+                                                      {"section TaobaokeListurl", StepResult::Off},
+                                                      {"seller lookup", StepResult::Off},
+                                                      {"shop lookup", StepResult::Off}}}),
                          [](const testing::TestParamInfo<DialectCase> &param) {
                              return std::string(param.param.name);
                          });

@@ -17,6 +17,7 @@ inline constexpr const char *kMaterialSearch = "taobao.tbk.dg.material.optional"
 class Form1TodayTest : public SandboxFormTest
 {
 protected:
+    // The item search answered in that format; the template asks for JSON.
     void StartToday(const std::string &itemFormat)
     {
         std::string document(TodayConfigTemplate());
@@ -34,7 +35,7 @@ protected:
 
 TEST_F(Form1TodayTest, TheFirstPageShowsItemsWithPlacesAndNoSellerCredit)
 {
-    StartToday("xml");
+    StartToday("json");
 
     // No member lookup, and nothing of the window offers seller credit.
     EXPECT_TRUE(RequestsOf(kUserLookup).empty());
@@ -95,6 +96,27 @@ TEST_F(Form1TodayTest, MappedEntriesSendTheirValuesAndTheKeywordPageOpensFromIts
               sandbox->SearchPage()
                       + "?q=%E8%BF%9E%E8%A1%A3%E8%A3%99&pid=mm_10011550_40282_81426935");
     EXPECT_EQ(sandbox->Requests().size(), before); // no request: the address is the document's
+}
+
+// The seller link carries the row's seller id to the converter, which answers in JSON with the
+// link inside each row; the link comes without a scheme on https only, so none is added here.
+TEST_F(Form1TodayTest, ASellerLinkOpensThroughTheConverterBySellerId)
+{
+    StartToday("json");
+    const std::vector<LinkedSeller> sellers = LinkedSellers(view.pages.back());
+    ASSERT_FALSE(sellers.empty());
+    ASSERT_FALSE(sellers[0].sellerId.empty());
+    bool cancel = false;
+    form->WebBrowser1BeforeNavigate2(MakeSellerLink(sellers[0].nick, sellers[0].sellerId), cancel);
+    EXPECT_TRUE(cancel);
+    ASSERT_TRUE(view.PumpUntil([&] { return !view.openedUrls.empty(); }));
+    EXPECT_TRUE(RequestsOf(kShopLookup).empty());
+    const std::vector<RecordedRequest> conversions =
+            RequestsOf("taobao.tbk.dg.general.link.convert");
+    ASSERT_EQ(conversions.size(), 1u);
+    EXPECT_EQ(conversions[0].params.at("seller_id_list"), sellers[0].sellerId);
+    EXPECT_EQ(conversions[0].params.at("adzone_id"), "81426935");
+    EXPECT_TRUE(view.openedUrls[0].starts_with(sandbox->SiteRoot())) << view.openedUrls[0];
 }
 
 } // namespace
