@@ -563,7 +563,7 @@ void DeploymentCheck::Off(std::string step, std::string method, std::string reas
             {std::move(step), std::move(method), StepResult::Off, std::move(reason), {}, {}});
 }
 
-void DeploymentCheck::AddressStep(std::string step,
+void DeploymentCheck::AddressStep(const std::string &step,
                                   const std::string &address,
                                   const std::string &element)
 {

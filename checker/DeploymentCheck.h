@@ -63,7 +63,8 @@ private:
     // Reports a step the document switches off.
     void Off(std::string step, std::string method, std::string reason);
     // The step of a link the program makes from an address of the document, with no request.
-    void AddressStep(std::string step, const std::string &address, const std::string &element);
+    void
+    AddressStep(const std::string &step, const std::string &address, const std::string &element);
 
     // Sends the client's request for the records; the verdict on the call, or, when it was
     // answered, `judge`'s verdict on the result. Reports the step; returns whether it passed.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ranges>
 
 namespace velmora {
 
@@ -76,8 +75,10 @@ std::optional<ListValues> MapListEntries(std::string_view mapping,
         return std::nullopt;
     }
     ListValues values(entries.size());
-    for (const auto part : std::views::split(mapping, ';')) {
-        const std::string_view pair(part.begin(), part.end());
+    for (std::size_t start = 0; start <= mapping.size();) {
+        const std::size_t end = std::min(mapping.find(';', start), mapping.size());
+        const std::string_view pair = mapping.substr(start, end - start);
+        start = end + 1;
         const std::size_t equals = pair.find('=');
         const std::string_view entry = Trimmed(pair.substr(0, equals));
         const std::string_view value =
