@@ -194,30 +194,18 @@ public:
         if constexpr (requires { Traits::ApplyExtra(records.extra, conditions, clock); }) {
             Traits::ApplyExtra(records.extra, conditions, clock);
         }
-        m_clockTimestamp = clock;
-        const int answered =
-                Query(std::move(conditions), records.info, records.name, records.xml, result);
-        m_clockTimestamp = Traits::kFixedTimestamp.empty();
-        return answered;
+        return QueryWith(
+                clock, std::move(conditions), records.info, records.name, records.xml, result);
     }
 
     int Query(Conditions conditions, Info info, Name name, XML xml, const Result *&result)
     {
-        m_info = std::move(info);
-        m_conditions = std::move(conditions);
-        m_name = std::move(name);
-        m_xml = std::move(xml);
-        m_outcome = {};
-        if (!CheckConditions()) {
-            m_outcome.status = CallStatus::MissingValues;
-            return 0;
-        }
-        FillDefaults();
-        if (!Perform()) {
-            return 0;
-        }
-        result = &m_result;
-        return 1;
+        return QueryWith(Traits::kFixedTimestamp.empty(),
+                         std::move(conditions),
+                         std::move(info),
+                         std::move(name),
+                         std::move(xml),
+                         result);
     }
 
     bool CheckConditions() const
@@ -299,6 +287,33 @@ public:
     }
 
 private:
+    // Both Query forms: the clock gives this call's timestamp, and BuildRequestUrl's until the
+    // next call, when clockTimestamp says so; the client's fixed one otherwise.
+    int QueryWith(bool clockTimestamp,
+                  Conditions conditions,
+                  Info info,
+                  Name name,
+                  XML xml,
+                  const Result *&result)
+    {
+        m_clockTimestamp = clockTimestamp;
+        m_info = std::move(info);
+        m_conditions = std::move(conditions);
+        m_name = std::move(name);
+        m_xml = std::move(xml);
+        m_outcome = {};
+        if (!CheckConditions()) {
+            m_outcome.status = CallStatus::MissingValues;
+            return 0;
+        }
+        FillDefaults();
+        if (!Perform()) {
+            return 0;
+        }
+        result = &m_result;
+        return 1;
+    }
+
     HttpClient m_http;
     XmlDocument m_document;
     Name m_name;
