@@ -1,8 +1,8 @@
 #include "clients/JsonInput.h"
 
+#include "clients/JsonCharacters.h"
 #include "clients/LoadWatch.h"
 #include "clients/XmlDocument.h"
-#include "clients/XmlInput.h"
 
 #include <pugixml.hpp>
 
@@ -171,7 +171,6 @@ public:
     {
         std::string_view name;
         Check(field.unescaped_key().get(name));
-        CheckText(name);
         return std::string(name);
     }
 
@@ -216,24 +215,13 @@ private:
         return element;
     }
 
-    void AddText(pugi::xml_node element, std::string_view text)
+    static void AddText(pugi::xml_node element, std::string_view text)
     {
-        CheckText(text);
         if (text.empty()) {
             return;
         }
         if (!element.append_child(pugi::node_pcdata).set_value(text.data(), text.size())) {
             throw XmlError("could not add a text");
-        }
-    }
-
-    // What XML refuses in a text is refused in a JSON string too, since the two read alike.
-    void CheckText(std::string_view text)
-    {
-        try {
-            CheckXmlCharacters(text, m_watch);
-        } catch (const XmlError &error) {
-            Refuse(std::string("a string: ") + error.what());
         }
     }
 
@@ -278,6 +266,12 @@ void JsonReader::BuildTree(std::string_view text, pugi::xml_document &document, 
     ondemand::document answer;
     Check(m_parser->parser.iterate(padded.data(), text.size(), padded.size()).get(answer));
     watch.Advance(text.size());
+    // What XML refuses in a text is refused in a JSON string too, since the two read alike.
+    try {
+        CheckJsonCharactersForXml(text, watch);
+    } catch (const XmlError &error) {
+        Refuse(std::string("a string: ") + error.what());
+    }
     ondemand::object top;
     Check(answer.get_object().get(top));
     TreeBuilder builder(watch);

@@ -15,7 +15,10 @@ thread) dir=build-tsan sanitizers=thread ;;
 esac
 
 bash scripts/install-deps.sh
+# -O1 with line tables only (-g1): the sanitizers' own advice for useful reports, and far quicker
+# to build than the developers' -O2 -g.
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_SANITIZE="$sanitizers" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DVELMORA_WARNINGS_AS_ERRORS=ON \
     -DVELMORA_BUILD_WINDOW=OFF -DVELMORA_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$dir" -j2

@@ -118,6 +118,14 @@ TEST(JsonDocumentTest, GivesTheTreeOfTheXmlOfTheSameShape)
             {"an empty object is an empty element", R"({"r":{"o":{}}})", "<r><o/></r>"},
             {"whitespace around the answer", " \n{\"r\":{}}\r\n\t", "<r/>"},
             {"the top member may be a text", R"({"r":"only"})", "<r>only</r>"},
+            {"an escaped backslash before u0001 is text",
+             R"({"r":{"s":"\\u0001 \\b","t":"a\u0009\u00e9\ufffd\uD83D\uDE00"}})",
+             "<r><s>\\u0001 \\b</s><t>a\t\xC3\xA9\xEF\xBF\xBD\xF0\x9F\x98\x80</t></r>"},
+            {"characters beside the forbidden ones, in and out of sixteen-byte blocks",
+             "{\"r\":{\"s\":\"\xE4\xB8\xAD\xEF\xBC\x8C\xED\x9E\xA3\xEF\xBF\xBD"
+             "\xEE\x80\x80\xF0\x9F\x98\x80\\t\\n abcdefghijklmnop\xEF\xBC\x8C\"}}",
+             "<r><s>\xE4\xB8\xAD\xEF\xBC\x8C\xED\x9E\xA3\xEF\xBF\xBD\xEE\x80\x80\xF0\x9F\x98\x80"
+             "\t\n abcdefghijklmnop\xEF\xBC\x8C</s></r>"},
     };
     for (const ShapeCase &c : cases) {
         SCOPED_TRACE(c.label);
@@ -164,6 +172,19 @@ TEST(JsonDocumentTest, RefusesWhatIsNotAJsonAnswer)
             {"a raw control character", "{\"r\":{\"a\":\"\x01\"}}", "not a JSON answer"},
             {"a lone surrogate", R"({"r":{"a":"\ud800"}})", "not a JSON answer"},
             {"a character XML does not allow", R"({"r":{"a":"\uffff"}})", "a string"},
+            {"U+FFFE inside a sixteen-byte block of Chinese",
+             "{\"r\":{\"a\":\"" + Repeated("\xE4\xB8\xAD", 4) + "\\ufffeabcdefghijklmnopq\"}}",
+             "a string"},
+            {"a control character at the end of a sixteen-byte block",
+             R"({"r":{"a":"abcdefghijklmno\u001fpqrstuvwxyz0123"}})",
+             "a string"},
+            {"a lone low surrogate", R"({"r":{"a":"x\udc00"}})", "not a JSON answer"},
+            {"a high surrogate before another high one",
+             R"({"r":{"a":"\ud800\ud800"}})",
+             "not a JSON answer"},
+            {"a backspace escape", R"({"r":{"a":"x\by"}})", "a string"},
+            {"a form feed escape", R"({"r":{"a":"x\f"}})", "a string"},
+            {"U+FFFF as its bytes", "{\"r\":{\"a\":\"x\xEF\xBF\xBF\"}}", "a string"},
             {"too deep", NestedAnswer(kMaxJsonDepth + 1), "deeper than 64"},
             {"a megabyte of open arrays",
              "{\"r\":{\"a\":" + std::string(1'000'000, '[') + "}}",
