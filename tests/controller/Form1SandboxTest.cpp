@@ -1,6 +1,9 @@
 // The main window's logic against the sandbox marketplace, with a fake window acting for the
-// display and the test's thread acting as the main thread.
+// display and the test's thread acting as the main thread. What the window does alike on the
+// marketplace of 2010 and on today's runs over the table of dialects (tests/support/Dialects.h),
+// each dialect served its own template; what belongs to one dialect runs on that one alone.
 
+#include "clients/TaobaokeItem.h"
 #include "controller/CategoryList.h"
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
@@ -10,21 +13,20 @@
 #include "sandbox/SandboxServer.h"
 #include "tests/controller/SandboxFormTest.h"
 #include "tests/controller/ShownSellerColumns.h"
+#include "tests/support/Dialects.h"
 #include "tests/support/FakeWindowView.h"
 #include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -39,6 +41,20 @@ const Catalogue &TheCatalogue(bool hostileSellers)
     return hostileSellers ? hostile : plain;
 }
 
+const DialectRow &RowOf(Dialect dialect)
+{
+    const auto &rows = DialectRows();
+    return *std::find_if(rows.begin(), rows.end(), [&](const DialectRow &row) {
+        return row.dialect == dialect;
+    });
+}
+
+// The template the sandbox serves to a dialect, its placeholders unfilled.
+std::string_view TemplateOf(Dialect dialect)
+{
+    return dialect == Dialect::Today ? TodayConfigTemplate() : ConfigTemplate();
+}
+
 // The badge image of a seller credit level from 1 to 20: five of each kind.
 std::string BadgeImage(int level)
 {
@@ -50,54 +66,105 @@ std::string BadgeImage(int level)
 const std::map<std::string, std::string> kEscapedLocations{
         {"浙江<script>alert(1)</script>", "浙江&lt;script&gt;alert(1)&lt;/script&gt;"},
         {"\"><img src=x onerror=alert(1)>杭州", "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;杭州"},
+        {"\"><imgsrc=xonerror=alert(1)>杭州", "&quot;&gt;&lt;imgsrc=xonerror=alert(1)&gt;杭州"},
 };
 
-// The location (state and city, the city alone where they are the same) and the badge that the
-// page shows for a seller.
-SellerColumns ExpectedColumns(const Seller &seller, const std::string &rankImageBase)
+// The location a block shows for a seller: state and city, the city alone where they are the
+// same. A row that carries its place holds "state city", whose words the page joins, so a blank
+// inside either is lost there.
+std::string ShownLocation(const Seller &seller, bool fromRow)
 {
-    const std::string location =
-            seller.state != seller.city ? seller.state + seller.city : seller.city;
+    std::string location = seller.state != seller.city ? seller.state + seller.city : seller.city;
+    if (fromRow) {
+        std::erase(location, ' ');
+    }
     const auto escaped = kEscapedLocations.find(location);
-    EXPECT_TRUE(seller.level >= 1 && seller.level <= 20) << seller.level;
-    return {escaped == kEscapedLocations.end() ? location : escaped->second,
-            rankImageBase + BadgeImage(seller.level)};
+    return escaped == kEscapedLocations.end() ? location : escaped->second;
 }
 
-class Form1SandboxTest : public SandboxFormTest
+// The window's logic on the sandbox speaking one dialect and serving its template.
+class DialectFormTest : public SandboxFormTest
 {
 protected:
+    explicit DialectFormTest(const DialectRow &dialectRow)
+        : row(dialectRow)
+    {}
+
     void StartSandbox(SandboxOptions options) override
     {
+        options.dialect = row.dialect;
         m_hostile = options.hostileSellers;
         SandboxFormTest::StartSandbox(std::move(options));
     }
 
     std::map<std::string, std::string> LastItemSearch() const
     {
-        const auto requests = RequestsOf(kItemSearch);
+        const auto requests = RequestsOf(row.itemSearch);
         return requests.empty() ? std::map<std::string, std::string>{} : requests.back().params;
     }
 
-    // Every block shows the location and badge of its own seller.
+    // The methods of the gateway's requests, in order.
+    std::vector<std::string> GatewayCalls() const
+    {
+        std::vector<std::string> methods;
+        for (const RecordedRequest &request : sandbox->Requests()) {
+            if (request.path == "/router/rest") {
+                methods.push_back(request.method);
+            }
+        }
+        return methods;
+    }
+
+    // Every block shows the location of its own seller, and the badge of the seller's credit
+    // where there is a member lookup (none without); the seller's link carries the seller's id
+    // where the converter takes it.
     void ExpectBlocksShowTheirSellers(const std::string &page) const
     {
-        const std::vector<std::string> nicks = SellerNicks(page);
+        const std::vector<LinkedSeller> sellers = LinkedSellers(page);
         const std::vector<SellerColumns> shown = ShownSellerColumns(page);
-        ASSERT_EQ(nicks.size(), shown.size());
-        for (std::size_t i = 0; i < nicks.size(); ++i) {
-            SCOPED_TRACE(nicks[i]);
-            const Seller *seller = TheCatalogue(m_hostile).FindSellerByNick(nicks[i]);
+        ASSERT_EQ(sellers.size(), shown.size());
+        for (std::size_t i = 0; i < sellers.size(); ++i) {
+            SCOPED_TRACE(sellers[i].nick);
+            const Seller *seller = TheCatalogue(m_hostile).FindSellerByNick(sellers[i].nick);
             ASSERT_NE(seller, nullptr);
-            EXPECT_EQ(shown[i], ExpectedColumns(*seller, deployment.rankImageBase));
+            ASSERT_TRUE(seller->level >= 1 && seller->level <= 20) << seller->level;
+            const std::string badge =
+                    row.userLookup ? deployment.rankImageBase + BadgeImage(seller->level) : "";
+            EXPECT_EQ(shown[i], (SellerColumns{ShownLocation(*seller, !row.userLookup), badge}));
+            EXPECT_EQ(sellers[i].sellerId, row.shopLookup ? "" : std::to_string(seller->userId));
         }
     }
+
+    const DialectRow &row;
 
 private:
     bool m_hostile = false;
 };
 
-TEST_F(Form1SandboxTest, StartsWithTheFetchedTreeAndSearchesAllCategories)
+class Form1DialectTest : public DialectFormTest, public testing::WithParamInterface<DialectRow>
+{
+protected:
+    Form1DialectTest()
+        : DialectFormTest(GetParam())
+    {}
+
+    // The parameters of what the shopper chooses, and the page size: the opening search sends
+    // those of the row's openingSearch and no other.
+    std::vector<std::string> CriteriaParams() const
+    {
+        return {row.keywordParam,
+                row.categoryParam,
+                row.areaParam,
+                "sort",
+                "start_price",
+                "end_price",
+                "start_credit",
+                "end_credit",
+                "page_size"};
+    }
+};
+
+TEST_P(Form1DialectTest, StartsWithTheFetchedTreeAndRunsTheOpeningSearch)
 {
     Start();
     const std::vector<const Category *> topLevel = TheCatalogue(false).TopLevel();
@@ -107,7 +174,6 @@ TEST_F(Form1SandboxTest, StartsWithTheFetchedTreeAndSearchesAllCategories)
 
     form->FormCreate();
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(RequestsOf(kCategories).size(), 1u);
     EXPECT_EQ(view.Texts(view.TopNodes()), expectedTree);
     const std::vector<TreeNode> tops = view.TopNodes();
     EXPECT_TRUE(view.Children(tops.front()).empty());
@@ -117,84 +183,104 @@ TEST_F(Form1SandboxTest, StartsWithTheFetchedTreeAndSearchesAllCategories)
     EXPECT_EQ(view.lowestCreditIndex, 0);
     EXPECT_EQ(view.highestCreditIndex, 19);
     EXPECT_EQ(view.categoryName, "所有类目");
-    EXPECT_TRUE(view.warnings.empty());
+    ASSERT_TRUE(view.warnings.empty()) << view.warnings[0].text;
     EXPECT_EQ(view.captions.back(), form->WindowCaption());
+    // Seller credit is offered only where the member lookup tells it.
+    EXPECT_EQ(view.creditListsShown, row.userLookup.has_value());
+    EXPECT_TRUE(view.keywordButtonShown);
 
-    ASSERT_EQ(RequestsOf(kItemSearch).size(), 1u);
+    // The categories, one item search, and one member lookup for the whole page where there is
+    // one.
+    std::vector<std::string> calls{kCategories, row.itemSearch};
+    if (row.userLookup) {
+        calls.push_back(*row.userLookup);
+    }
+    EXPECT_EQ(GatewayCalls(), calls);
+
     const auto search = LastItemSearch();
-    EXPECT_EQ(search.at("cid"), "0");
     EXPECT_EQ(search.at("page_no"), "1");
-    EXPECT_EQ(search.at("start_credit"), "1heart");
-    EXPECT_EQ(search.at("end_credit"), "5goldencrown");
-    EXPECT_EQ(search.at("sort"), "commissionNum_desc");
-    EXPECT_EQ(search.at("nick"), "velmorapub");
-    for (const char *absent : {"keyword", "area", "start_price", "end_price"}) {
-        EXPECT_EQ(search.count(absent), 0u) << absent;
+    EXPECT_EQ(search.at("format"), row.answerFormat);
+    EXPECT_EQ(search.at(row.publisherParam), row.publisherValue);
+    for (const std::string &name : CriteriaParams()) {
+        const auto sent = std::find_if(row.openingSearch.begin(),
+                                       row.openingSearch.end(),
+                                       [&](const auto &param) { return param.first == name; });
+        if (sent != row.openingSearch.end()) {
+            EXPECT_EQ(search.count(name) ? search.at(name) : "(absent)", sent->second) << name;
+        } else {
+            EXPECT_EQ(search.count(name), 0u) << name;
+        }
+    }
+    if (row.fixedTime) {
+        EXPECT_EQ(search.at("timestamp"), *row.fixedTime);
+    } else {
+        EXPECT_NE(search.at("timestamp"), TaobaokeItemTraits::kFixedTimestamp);
     }
 
     ASSERT_EQ(view.pages.size(), 2u);
     EXPECT_EQ(view.pages[0], EmptyResultsPage());
     const std::string &page = view.pages[1];
-    EXPECT_GT(BlockCount(page), 0u);
-    EXPECT_LE(BlockCount(page), 40u);
+    EXPECT_EQ(BlockCount(page), 40u);
     EXPECT_TRUE(page.ends_with(std::string(PagerLinks) + std::string(PageTail)));
-
-    // One seller lookup for the whole page, in the order of the rows, duplicates kept.
-    std::string nickList;
-    for (const std::string &nick : SellerNicks(page)) {
-        nickList += nick + ",";
-    }
-    const auto users = RequestsOf(kUserLookup);
-    ASSERT_EQ(users.size(), 1u);
-    EXPECT_EQ(users[0].params.at("nicks"), nickList);
     ExpectBlocksShowTheirSellers(page);
-}
-
-TEST_F(Form1SandboxTest, WithoutConfigurationTheDesignTimeTreeStaysAndTheSearchFailsOnce)
-{
-    SandboxOptions options;
-    options.faults.config = SandboxFaults::Config::Missing;
-    StartAndSearch(options);
-    EXPECT_EQ(view.TopNodes().size(), kDesignTimeCategories.size());
-    ASSERT_EQ(view.warnings.size(), 1u);
-    EXPECT_EQ(view.warnings[0].text, "没有找到相关商品");
-    for (const RecordedRequest &request : sandbox->Requests()) {
-        EXPECT_NE(request.path, "/router/rest"); // no client passes its check without a key
+    // A place of state and city shows them joined; no place is left empty.
+    EXPECT_NE(page.find("所在地：浙江"), std::string::npos);
+    EXPECT_EQ(page.find("所在地：浙江 "), std::string::npos);
+    EXPECT_EQ(page.find("所在地：</div>"), std::string::npos);
+    EXPECT_EQ(page.find("所在地：<br>"), std::string::npos);
+    if (row.userLookup) {
+        // The page's nicks in the order of the rows, duplicates kept.
+        std::string nickList;
+        for (const std::string &nick : SellerNicks(page)) {
+            nickList += nick + ",";
+        }
+        EXPECT_EQ(RequestsOf(*row.userLookup).at(0).params.at("nicks"), nickList);
+    } else {
+        EXPECT_NE(page.find("<img src=\"\"></div>"), std::string::npos);
+        EXPECT_EQ(page.find("newrank"), std::string::npos) << "a badge without a lookup";
     }
 }
 
-TEST_F(Form1SandboxTest, EveryCriterionReachesTheRequest)
+TEST_P(Form1DialectTest, EveryCriterionReachesTheRequest)
 {
     StartAndSearch();
+
+    // The window shows the entries that send a value and hides the others (no flags: all shown).
+    EXPECT_TRUE(view.sortShown.empty() || view.sortShown.size() == view.sortEntries.size());
+    EXPECT_TRUE(view.locationShown.empty()
+                || view.locationShown.size() == view.locationEntries.size());
+    const auto shown = [](const std::vector<bool> &flags, int index) {
+        return flags.empty() || flags.at(index);
+    };
+    for (const ListEntryValue &entry : row.sortOrders) {
+        EXPECT_EQ(shown(view.sortShown, entry.index), entry.value.has_value())
+                << view.sortEntries[entry.index];
+    }
+    for (const ListEntryValue &entry : row.places) {
+        EXPECT_EQ(shown(view.locationShown, entry.index), entry.value.has_value())
+                << view.locationEntries[entry.index];
+    }
+
     using Params = std::map<std::string, std::optional<std::string>>;
 
     struct Case
     {
-        const char *name;
+        std::string name;
         std::function<void()> set;
         Params expected; // nullopt: the parameter is not sent
     };
 
-    const std::vector<Case> cases{
-            {"keyword", [&] { view.keyword = "连衣裙"; }, {{"keyword", "连衣裙"}}},
-            {"location group",
-             [&] {
-                 view.locationIndex = 1;
-                 view.locationText = "江浙沪";
-             },
-             {{"area", "江苏,浙江,上海"}}},
-            {"single place",
-             [&] {
-                 view.locationIndex = 5;
-                 view.locationText = "北京";
-             },
-             {{"area", "北京"}}},
+    const auto credit = [&](const char *code) {
+        return row.userLookup ? std::optional<std::string>(code) : std::nullopt;
+    };
+    std::vector<Case> cases{
+            {"keyword", [&] { view.keyword = "连衣裙"; }, {{row.keywordParam, "连衣裙"}}},
             {"all places",
              [&] {
                  view.locationIndex = 0;
                  view.locationText = "所有地区";
              },
-             {{"area", std::nullopt}}},
+             {{row.areaParam, std::nullopt}}},
             {"price range reversed",
              [&] {
                  view.lowestPrice = 500;
@@ -218,17 +304,32 @@ TEST_F(Form1SandboxTest, EveryCriterionReachesTheRequest)
                  view.lowestCreditIndex = 15;
                  view.highestCreditIndex = 3;
              },
-             {{"start_credit", "4heart"}, {"end_credit", "1goldencrown"}}},
-            {"sort by sales", [&] { view.sortIndex = 4; }, {{"sort", "commissionNum_desc"}}},
-            {"sort by price", [&] { view.sortIndex = 1; }, {{"sort", "price_desc"}}},
+             {{"start_credit", credit("4heart")}, {"end_credit", credit("1goldencrown")}}},
     };
+    // A hidden entry, were it chosen all the same, sends nothing.
+    for (const ListEntryValue &entry : row.places) {
+        const std::string text = view.locationEntries[entry.index];
+        cases.push_back({"place " + text,
+                         [this, index = entry.index, text] {
+                             view.locationIndex = index;
+                             view.locationText = text;
+                         },
+                         {{row.areaParam, entry.value}}});
+    }
+    for (const ListEntryValue &entry : row.sortOrders) {
+        cases.push_back({"sort " + view.sortEntries[entry.index],
+                         [this, index = entry.index] { view.sortIndex = index; },
+                         {{"sort", entry.value}}});
+    }
+
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::size_t before = RequestsOf(kItemSearch).size();
+        const std::size_t before = RequestsOf(row.itemSearch).size();
         c.set();
         form->Button1Click();
         ASSERT_TRUE(WaitIdle());
-        ASSERT_EQ(RequestsOf(kItemSearch).size(), before + 1);
+        ASSERT_EQ(RequestsOf(row.itemSearch).size(), before + 1);
+        EXPECT_TRUE(view.warnings.empty());
         const auto search = LastItemSearch();
         for (const auto &[name, value] : c.expected) {
             if (value) {
@@ -246,13 +347,14 @@ TEST_F(Form1SandboxTest, EveryCriterionReachesTheRequest)
     form->TreeView1Change(phones);
     ASSERT_TRUE(WaitIdle());
     const auto search = LastItemSearch();
-    EXPECT_EQ(search.at("cid"), "1512");
-    EXPECT_EQ(search.count("keyword"), 0u);
+    EXPECT_EQ(search.at(row.categoryParam), "1512");
+    EXPECT_EQ(search.count(row.keywordParam), 0u);
+    EXPECT_EQ(search.at("page_no"), "1");
     EXPECT_EQ(view.keyword, "");
     EXPECT_EQ(view.categoryName, "手机");
 }
 
-TEST_F(Form1SandboxTest, PageLinksTurnThePage)
+TEST_P(Form1DialectTest, PageLinksTurnThePage)
 {
     StartAndSearch();
     const auto follow = [this](const char *address) {
@@ -267,10 +369,10 @@ TEST_F(Form1SandboxTest, PageLinksTurnThePage)
     EXPECT_EQ(follow("http://back/"), "2");
     EXPECT_EQ(follow("http://back/"), "1");
 
-    const std::size_t searches = RequestsOf(kItemSearch).size();
+    const std::size_t searches = RequestsOf(row.itemSearch).size();
     const std::size_t pages = view.pages.size();
     EXPECT_EQ(follow("http://back/"), "1"); // page 1: nothing happens
-    EXPECT_EQ(RequestsOf(kItemSearch).size(), searches);
+    EXPECT_EQ(RequestsOf(row.itemSearch).size(), searches);
     EXPECT_EQ(view.pages.size(), pages);
 
     follow("http://next/");
@@ -279,7 +381,7 @@ TEST_F(Form1SandboxTest, PageLinksTurnThePage)
     EXPECT_EQ(LastItemSearch().at("page_no"), "1");
 }
 
-TEST_F(Form1SandboxTest, HostileSellersShowAsTextAndTheirLinksReachTheirShops)
+TEST_P(Form1DialectTest, HostileSellersShowAsTextAndTheirLinksReachTheirShops)
 {
     SandboxOptions options;
     options.hostileSellers = true;
@@ -290,7 +392,7 @@ TEST_F(Form1SandboxTest, HostileSellersShowAsTextAndTheirLinksReachTheirShops)
     EXPECT_EQ(page.find("<img src=x"), std::string::npos);
     ExpectBlocksShowTheirSellers(page);
 
-    const std::vector<std::string> nicks = SellerNicks(page);
+    const std::vector<LinkedSeller> sellers = LinkedSellers(page);
 
     struct Hostile
     {
@@ -298,89 +400,118 @@ TEST_F(Form1SandboxTest, HostileSellersShowAsTextAndTheirLinksReachTheirShops)
         const char *shown; // the link's text
     };
 
-    for (const auto &[hostile, shown] :
+    for (const Hostile &hostile :
          {Hostile{"张三", "张三"},
           Hostile{"Abc Shop", "Abc Shop"},
           Hostile{"a/b&c?d#e%f", "a/b&amp;c?d#e%f"},
           Hostile{"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
           Hostile{"\"><img src=x onerror=alert(1)>",
                   "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"}}) {
-        SCOPED_TRACE(hostile);
-        ASSERT_NE(std::find(nicks.begin(), nicks.end(), hostile), nicks.end());
-        EXPECT_NE(page.find(std::string(">") + shown + "</a>"), std::string::npos);
+        SCOPED_TRACE(hostile.nick);
+        const auto linked = std::find_if(sellers.begin(), sellers.end(), [&](const auto &seller) {
+            return seller.nick == hostile.nick;
+        });
+        ASSERT_NE(linked, sellers.end());
+        EXPECT_NE(page.find(std::string(">") + hostile.shown + "</a>"), std::string::npos);
 
+        // The link as the page carries it: the shop lookup finds the shop id for the converter,
+        // or the converter takes the seller id the link carries.
         sandbox->ClearRequests();
         const std::size_t opened = view.openedUrls.size();
         bool cancel = false;
-        form->WebBrowser1BeforeNavigate2(MakeSellerLink(hostile), cancel);
+        form->WebBrowser1BeforeNavigate2(MakeSellerLink(linked->nick, linked->sellerId), cancel);
         EXPECT_TRUE(cancel);
+        ASSERT_TRUE(view.PumpUntil([&] { return view.openedUrls.size() > opened; }));
         ASSERT_TRUE(WaitIdle());
-        const auto shops = RequestsOf("taobao.shop.get");
-        ASSERT_EQ(shops.size(), 1u);
-        EXPECT_EQ(shops[0].params.at("nick"), hostile);
-        const auto links = RequestsOf("taobao.taobaoke.shops.convert");
+        std::vector<std::string> calls{row.shopLink};
+        if (row.shopLookup) {
+            calls.insert(calls.begin(), *row.shopLookup);
+            EXPECT_EQ(RequestsOf(*row.shopLookup).at(0).params.at("nick"), hostile.nick);
+        }
+        EXPECT_EQ(GatewayCalls(), calls);
+        const Seller &seller = *TheCatalogue(true).FindSellerByNick(hostile.nick);
+        const auto links = RequestsOf(row.shopLink);
         ASSERT_EQ(links.size(), 1u);
-        EXPECT_EQ(links[0].params.at("sids"),
-                  std::to_string(TheCatalogue(true).FindSellerByNick(hostile)->sid));
-        EXPECT_EQ(links[0].params.at("nick"), "velmorapub");
+        EXPECT_EQ(links[0].params.at(row.shopLinkInput),
+                  std::to_string(row.shopLookup ? seller.sid : seller.userId));
+        EXPECT_EQ(links[0].params.at(row.publisherParam), row.publisherValue);
         ASSERT_EQ(view.openedUrls.size(), opened + 1);
-        EXPECT_TRUE(view.openedUrls.back().starts_with(sandbox->SiteRoot()));
+        EXPECT_TRUE(view.openedUrls.back().starts_with(sandbox->SiteRoot()))
+                << view.openedUrls.back();
     }
     EXPECT_FALSE(form->IsSearching());
 }
 
-TEST_F(Form1SandboxTest, KeywordButtonOpensTheKeywordLink)
+TEST_P(Form1DialectTest, KeywordButtonOpensTheKeywordPage)
 {
     StartAndSearch();
+    const std::size_t before = sandbox->Requests().size();
     form->Button2Click();
-    EXPECT_EQ(view.warnings.size(), 1u);
-    EXPECT_TRUE(RequestsOf("taobao.taobaoke.listurl.get").empty());
+    ASSERT_EQ(view.warnings.size(), 1u);
+    EXPECT_EQ(view.warnings[0].text, "请输入关键字");
+    EXPECT_EQ(sandbox->Requests().size(), before);
+    EXPECT_TRUE(view.openedUrls.empty());
 
     view.keyword = "连衣裙 红色";
     form->Button2Click();
+    ASSERT_TRUE(view.PumpUntil([this] { return !view.openedUrls.empty(); }));
     ASSERT_TRUE(WaitIdle());
-    const auto requests = RequestsOf("taobao.taobaoke.listurl.get");
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].params.at("q"), "连衣裙 红色");
-    EXPECT_EQ(requests[0].params.at("nick"), "velmorapub");
     ASSERT_EQ(view.openedUrls.size(), 1u);
-    EXPECT_TRUE(view.openedUrls[0].starts_with(sandbox->SiteRoot()));
+    if (row.keywordLink) {
+        const auto requests = RequestsOf(*row.keywordLink);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].params.at("q"), "连衣裙 红色");
+        EXPECT_EQ(requests[0].params.at(row.publisherParam), row.publisherValue);
+        EXPECT_TRUE(view.openedUrls[0].starts_with(sandbox->SiteRoot())) << view.openedUrls[0];
+    } else {
+        // The document's address with the keyword and the publisher id, without a request.
+        EXPECT_EQ(sandbox->Requests().size(), before);
+        EXPECT_EQ(view.openedUrls[0],
+                  sandbox->SearchPage() + "?q=%E8%BF%9E%E8%A1%A3%E8%A3%99%20%E7%BA%A2%E8%89%B2&pid="
+                          + sandbox->PublisherId());
+        EXPECT_TRUE(sandbox->PublisherId().ends_with("_" + row.publisherValue));
+    }
     EXPECT_EQ(view.warnings.size(), 1u);
 }
 
 // A document whose sections name no gateway: every request goes to the deployment's, not to the
 // one the clients were built with.
-TEST_F(Form1SandboxTest, SectionsWithoutAGatewayUseTheDeploymentsGateway)
+TEST_P(Form1DialectTest, SectionsWithoutAGatewayUseTheDeploymentsGateway)
 {
-    const std::filesystem::path document = std::filesystem::path(testing::TempDir())
-            / ("velmora-no-gateway-" + std::to_string(::getpid()) + ".xml");
-    std::ofstream(document) << FullConfigDocument({"@APP_KEY@", "@APP_SECRET@", ""});
+    const TemporaryFile document(
+            FillConfigPlaceholders(TemplateOf(row.dialect), {"@APP_KEY@", "@APP_SECRET@", ""}));
     SandboxOptions options;
-    options.configDocumentFile = document.string();
+    options.configDocumentFile = document.Path();
     StartSandbox(options);
-    std::filesystem::remove(document);
     deployment.gatewayUrl = sandbox->GatewayUrl();
     CreateForm();
     form->FormCreate();
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(view.pages.size(), 2u);
-    const std::vector<std::string> nicks = SellerNicks(view.pages[1]);
-    ASSERT_FALSE(nicks.empty());
+    const std::vector<LinkedSeller> sellers = LinkedSellers(view.pages[1]);
+    ASSERT_FALSE(sellers.empty());
 
     view.keyword = "连衣裙";
     form->Button2Click();
     ASSERT_TRUE(WaitIdle());
     bool cancel = false;
-    form->WebBrowser1BeforeNavigate2(MakeSellerLink(nicks.front()), cancel);
+    form->WebBrowser1BeforeNavigate2(MakeSellerLink(sellers[0].nick, sellers[0].sellerId), cancel);
+    ASSERT_TRUE(view.PumpUntil([this] { return view.openedUrls.size() == 2; }));
     ASSERT_TRUE(WaitIdle());
-    for (const char *method :
-         {kCategories, kItemSearch, kUserLookup, kKeywordLink, kShopLookup, kShopLink}) {
+    std::vector<std::string> methods{kCategories, row.itemSearch, row.shopLink};
+    for (const auto &method : {row.userLookup, row.keywordLink, row.shopLookup}) {
+        if (method) {
+            methods.push_back(*method);
+        }
+    }
+    for (const std::string &method : methods) {
         EXPECT_EQ(RequestsOf(method).size(), 1u) << method;
     }
+    EXPECT_EQ(GatewayCalls().size(), methods.size());
     EXPECT_EQ(view.openedUrls.size(), 2u);
 }
 
-TEST_F(Form1SandboxTest, ANodeLoadsAtMostSixtySubCategoriesOnce)
+TEST_P(Form1DialectTest, ANodeLoadsAtMostSixtySubCategoriesOnce)
 {
     Start();
     form->FormCreate();
@@ -417,6 +548,33 @@ TEST_F(Form1SandboxTest, ANodeLoadsAtMostSixtySubCategoriesOnce)
     EXPECT_GT(TheCatalogue(false).ChildrenOf(21).size(), 60u);
 }
 
+INSTANTIATE_TEST_SUITE_P(Dialects,
+                         Form1DialectTest,
+                         testing::ValuesIn(DialectRows()),
+                         DialectCaseName);
+
+// The marketplace of 2010 alone.
+class Form1SandboxTest : public DialectFormTest
+{
+protected:
+    Form1SandboxTest()
+        : DialectFormTest(RowOf(Dialect::Of2010))
+    {}
+};
+
+TEST_F(Form1SandboxTest, WithoutConfigurationTheDesignTimeTreeStaysAndTheSearchFailsOnce)
+{
+    SandboxOptions options;
+    options.faults.config = SandboxFaults::Config::Missing;
+    StartAndSearch(options);
+    EXPECT_EQ(view.TopNodes().size(), kDesignTimeCategories.size());
+    ASSERT_EQ(view.warnings.size(), 1u);
+    EXPECT_EQ(view.warnings[0].text, "没有找到相关商品");
+    for (const RecordedRequest &request : sandbox->Requests()) {
+        EXPECT_NE(request.path, "/router/rest"); // no client passes its check without a key
+    }
+}
+
 TEST_F(Form1SandboxTest, ASellerLookupThatFailsStillShowsThePage)
 {
     SandboxOptions options;
@@ -429,6 +587,38 @@ TEST_F(Form1SandboxTest, ASellerLookupThatFailsStillShowsThePage)
     for (const SellerColumns &columns : shown) {
         EXPECT_EQ(columns, (SellerColumns{"", ""}));
     }
+}
+
+// Today's marketplace alone.
+class Form1TodayTest : public DialectFormTest
+{
+protected:
+    Form1TodayTest()
+        : DialectFormTest(RowOf(Dialect::Today))
+    {}
+};
+
+// Today's item search answers in the format the document asks for; the template asks for JSON,
+// and an answer in XML shows the same rows.
+TEST_F(Form1TodayTest, TheItemSearchAnsweredInXmlShowsItsRows)
+{
+    std::string text(TodayConfigTemplate());
+    const std::string json = "<format>json</format>";
+    const std::size_t format = text.find(json);
+    ASSERT_NE(format, std::string::npos);
+    ASSERT_NE(text.find(row.itemSearch), std::string::npos);
+    ASSERT_LT(text.find(row.itemSearch), format) << "the item search's section comes first";
+    text.replace(format, json.size(), "<format>xml</format>");
+    const TemporaryFile document(text);
+    SandboxOptions options;
+    options.configDocumentFile = document.Path();
+    StartAndSearch(options);
+
+    ASSERT_TRUE(view.warnings.empty()) << view.warnings[0].text;
+    EXPECT_EQ(LastItemSearch().at("format"), "xml");
+    ASSERT_EQ(view.pages.size(), 2u);
+    EXPECT_EQ(BlockCount(view.pages[1]), 40u);
+    ExpectBlocksShowTheirSellers(view.pages[1]);
 }
 
 // Over https the window's logic trusts the sandbox through the deployment's extra authority
