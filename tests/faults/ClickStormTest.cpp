@@ -3,13 +3,14 @@
 // "下一页" turns the page whenever it is clicked, "上一页" only above page 1; at most one run is
 // in flight at a time, every run searches the page the counter held when it started, and a
 // completion that a newer run overtook changes nothing. The gateway holds each item search until
-// the test lets it through, so every moment comes exactly when the test says.
+// the test lets it through, so every moment comes exactly when the test says. The storm blows in
+// every dialect, the sandbox answering behind the gate.
 
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
+#include "tests/faults/GatedSandbox.h"
 #include "tests/faults/PageMarkup.h"
 #include "tests/support/FakeWindowView.h"
-#include "tests/support/FixtureGateway.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,12 @@ namespace velmora {
 
 namespace {
 
-constexpr const char *kItemSearch = "taobao.taobaoke.items.get";
-
 // A fake window that counts the runs started (each shows the empty page first) and the item
 // searches of earlier runs still unanswered at those moments.
 class StormWindowView : public FakeWindowView
 {
 public:
-    explicit StormWindowView(const FixtureGateway &gateway)
+    explicit StormWindowView(const GatedSandbox &gateway)
         : m_gateway(gateway)
     {}
 
@@ -38,8 +37,7 @@ public:
         FakeWindowView::ShowPage(html);
         if (html == EmptyResultsPage()) {
             ++runsStarted;
-            overlapping +=
-                    m_gateway.RequestsOf(kItemSearch).size() - m_gateway.AnswersOf(kItemSearch);
+            overlapping += m_gateway.HeldRequests().size() - m_gateway.HeldAnswers();
         }
     }
 
@@ -47,17 +45,13 @@ public:
     std::size_t overlapping = 0;
 
 private:
-    const FixtureGateway &m_gateway;
+    const GatedSandbox &m_gateway;
 };
 
-class ClickStormTest : public testing::Test
+class ClickStormTest : public testing::TestWithParam<DialectRow>
 {
 protected:
-    ClickStormTest()
-    {
-        gateway.HoldAnswersOf(kItemSearch);
-        form = std::make_unique<TForm1>(view, gateway.DeploymentHere());
-    }
+    ClickStormTest() { form = std::make_unique<TForm1>(view, gateway.DeploymentHere()); }
 
     void TearDown() override
     {
@@ -83,28 +77,29 @@ protected:
 
     bool RandomNext() { return random() % 3 != 0; }
 
-    FixtureGateway gateway;
+    GatedSandbox gateway{GetParam(), GetParam().itemSearch};
+    LoopbackServer &gate = gateway.Gate();
     StormWindowView view{gateway};
     std::unique_ptr<TForm1> form;
     std::mt19937 random{20260613};
     int counter = 1;
 };
 
-TEST_F(ClickStormTest, PageLinksAtEveryMomentOfARunFollowTheRules)
+TEST_P(ClickStormTest, PageLinksAtEveryMomentOfARunFollowTheRules)
 {
     form->FormCreate();
     // The first run starts once the start-up fetch's completion is taken.
-    ASSERT_TRUE(view.PumpUntil([this] { return gateway.Held() == 1; }));
+    ASSERT_TRUE(view.PumpUntil([this] { return gate.Held() == 1; }));
     std::vector<std::string> expectedPages{"1"}; // the counter at the start of every run
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(gateway.WaitHeld(1));
+        ASSERT_TRUE(gate.WaitHeld(1));
         for (int clicks = static_cast<int>(random() % 4); clicks > 0; --clicks) {
             Click(RandomNext());
         }
         EXPECT_EQ(view.runsStarted, round + 1) << "a click started a run while one was active";
 
-        gateway.ReleaseOne();
+        gate.ReleaseOne();
         ASSERT_TRUE(
                 view.WaitUntil([this] { return !form->IsSearching() && view.PendingTasks() > 0; }));
         const bool takeCompletion = round % 2 == 0;
@@ -127,11 +122,11 @@ TEST_F(ClickStormTest, PageLinksAtEveryMomentOfARunFollowTheRules)
             EXPECT_EQ(view.pages.back(), EmptyResultsPage());
         }
     }
-    gateway.OpenGate();
+    gate.OpenGate();
     ASSERT_TRUE(view.PumpUntil([this] { return !form->IsSearching() && view.controlsEnabled; }));
 
     std::vector<std::string> requestedPages;
-    for (const auto &params : gateway.RequestsOf(kItemSearch)) {
+    for (const auto &params : gateway.HeldRequests()) {
         requestedPages.push_back(params.at("page_no"));
     }
     EXPECT_EQ(requestedPages, expectedPages);
@@ -140,6 +135,11 @@ TEST_F(ClickStormTest, PageLinksAtEveryMomentOfARunFollowTheRules)
     EXPECT_TRUE(view.warnings.empty());
     EXPECT_NE(view.pages.back(), EmptyResultsPage()) << "the last run's page is shown";
 }
+
+INSTANTIATE_TEST_SUITE_P(Dialects,
+                         ClickStormTest,
+                         testing::ValuesIn(DialectRows()),
+                         DialectCaseName);
 
 } // namespace
 

@@ -23,6 +23,13 @@ void FaultFixture::TearDown()
     }
 }
 
+SandboxOptions FaultFixture::OptionsIn(const DialectRow &row)
+{
+    SandboxOptions options;
+    options.dialect = row.dialect;
+    return options;
+}
+
 void FaultFixture::ExpectWindowGivenBack() const
 {
     EXPECT_TRUE(view.controlsEnabled);
@@ -37,6 +44,14 @@ void FaultFixture::ExpectFailureMessages(std::size_t count) const
     for (const FakeWindowView::Warning &warning : view.warnings) {
         EXPECT_EQ(warning.text, "没有找到相关商品");
         EXPECT_EQ(warning.caption, form->WindowCaption());
+    }
+}
+
+void FaultFixture::ExpectSellerColumns(const std::vector<ShownBlock> &blocks, const DialectRow &row)
+{
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        EXPECT_FALSE(blocks[i].location.empty()) << "block " << i;
+        EXPECT_EQ(blocks[i].badge.empty(), !row.userLookup) << "block " << i;
     }
 }
 

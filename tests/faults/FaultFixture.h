@@ -2,6 +2,7 @@
 
 #include "tests/controller/SandboxFormTest.h"
 #include "tests/faults/PageMarkup.h"
+#include "tests/support/Dialects.h"
 
 #include <cstddef>
 #include <string>
@@ -18,10 +19,17 @@ protected:
     void StartSandbox(SandboxOptions options) override;
     void TearDown() override;
 
+    // Options for the sandbox in the row's dialect, which serves that dialect's template.
+    static SandboxOptions OptionsIn(const DialectRow &row);
+
     // Controls enabled, caption back to WindowCaption, no run active.
     void ExpectWindowGivenBack() const;
     // The failure message exactly `count` times, each with the window's caption.
     void ExpectFailureMessages(std::size_t count) const;
+
+    // Every block of a full page with its seller's columns as the row's dialect fills them: a
+    // location always, a credit badge with the member lookup only.
+    static void ExpectSellerColumns(const std::vector<ShownBlock> &blocks, const DialectRow &row);
 
     std::vector<std::string> DesignTimeTree() const;
     // "所有类目" and the catalogue's top-level categories as a fetched tree shows them.

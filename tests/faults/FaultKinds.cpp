@@ -30,8 +30,23 @@ const std::vector<FaultKind> &FaultKinds()
             {"Overflowing",
              [](SandboxFaults &f, Method m) { f.overflowRows = {m}; },
              FaultEffect::ExtraRows},
-            {"InGbk", [](SandboxFaults &f, Method m) { f.gbkAnswer = {m}; }, FaultEffect::SameRows},
+            // A JSON text is UTF-8 whatever it says: the sandbox encodes XML answers only.
+            {"InGbk",
+             [](SandboxFaults &f, Method m) { f.gbkAnswer = {m}; },
+             FaultEffect::SameRows,
+             false},
     };
+    return kinds;
+}
+
+std::vector<FaultKind> FaultKindsFor(std::string_view format)
+{
+    std::vector<FaultKind> kinds;
+    for (const FaultKind &kind : FaultKinds()) {
+        if (format != "json" || kind.inJson) {
+            kinds.push_back(kind);
+        }
+    }
     return kinds;
 }
 

@@ -1,13 +1,17 @@
-// The calls the window makes on the main thread against every fault: a category expansion, a
-// seller link (shop lookup, then shop link) and the keyword link. A failure shows nothing and
-// changes nothing; the window never hangs and never shows a message of its own for them.
+// The calls the window makes on the main thread against every fault, in every dialect: a
+// category expansion, a seller link (the shop lookup where the dialect makes one, then the shop
+// link) and the keyword link where the dialect asks the gateway for it. A failure shows nothing
+// and changes nothing; the window never hangs and never shows a message of its own for them.
 
 #include "controller/SellerLink.h"
+#include "tests/faults/FaultDialects.h"
 #include "tests/faults/FaultFixture.h"
 #include "tests/faults/FaultKinds.h"
 #include "tests/support/CaseNames.h"
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +30,7 @@ enum class Command {
 struct OnDemandFault
 {
     std::string name;
+    const DialectRow *row;
     Command command;
     std::function<void(SandboxFaults &)> fault;
     bool succeeds; // the command does what it does without the fault
@@ -37,19 +42,28 @@ std::vector<OnDemandFault> Cases()
     {
         const char *name;
         Command command;
-        const char *method;
+        std::optional<std::string> method; // none: the dialect makes no such call
+        std::string format;
     };
 
     std::vector<OnDemandFault> cases;
-    for (const Target target : {Target{"Expand", Command::Expand, kCategories},
-                                Target{"ShopLookup", Command::SellerLink, kShopLookup},
-                                Target{"ShopLink", Command::SellerLink, kShopLink},
-                                Target{"KeywordLink", Command::KeywordLink, kKeywordLink}}) {
-        for (const FaultKind &kind : FaultKinds()) {
-            cases.push_back({target.name + kind.name,
-                             target.command,
-                             FaultOf(kind, target.method),
-                             kind.effect != FaultEffect::Failure});
+    for (const DialectRow &row : DialectRows()) {
+        const FaultDialect &dialect = FaultDialectOf(row);
+        for (const Target &target :
+             {Target{"Expand", Command::Expand, kCategories, "xml"},
+              Target{"ShopLookup", Command::SellerLink, dialect.shopLookup, "xml"},
+              Target{"ShopLink", Command::SellerLink, row.shopLink, dialect.shopLinkFormat},
+              Target{"KeywordLink", Command::KeywordLink, row.keywordLink, "xml"}}) {
+            if (!target.method) {
+                continue;
+            }
+            for (const FaultKind &kind : FaultKindsFor(row, *target.method, target.format)) {
+                cases.push_back({InDialect(row, target.name + kind.name),
+                                 &row,
+                                 target.command,
+                                 FaultOf(kind, *target.method),
+                                 kind.effect != FaultEffect::Failure});
+            }
         }
     }
     return cases;
@@ -76,7 +90,8 @@ protected:
 
 TEST_P(OnDemandFaultTest, AFailureShowsNothingAndChangesNothing)
 {
-    StartAndSearch();
+    const DialectRow &row = *GetParam().row;
+    StartAndSearch(OptionsIn(row));
     const std::size_t pages = view.pages.size();
     const TreeNode node = TopNodeWithId(kCrowdedCategory);
     ASSERT_TRUE(node);
@@ -100,12 +115,26 @@ TEST_P(OnDemandFaultTest, AFailureShowsNothingAndChangesNothing)
         break;
     }
     case Command::SellerLink: {
+        // The link as the page shows it: with the seller's id where the rows carry one.
+        const std::vector<LinkedSeller> sellers = LinkedSellers(view.pages.back());
+        const auto seller = std::find_if(sellers.begin(), sellers.end(), [](const LinkedSeller &s) {
+            return s.nick == kHostileNick;
+        });
+        ASSERT_NE(seller, sellers.end());
         bool cancel = false;
-        form->WebBrowser1BeforeNavigate2(MakeSellerLink(kHostileNick), cancel);
+        form->WebBrowser1BeforeNavigate2(MakeSellerLink(seller->nick, seller->sellerId), cancel);
         EXPECT_TRUE(cancel);
         ASSERT_TRUE(WaitIdle());
-        ASSERT_EQ(RequestsOf(kShopLookup).size(), 1u);
-        EXPECT_EQ(RequestsOf(kShopLookup)[0].params.at("nick"), kHostileNick);
+        // The first call on the link's way carries the seller as the link named it.
+        const std::optional<std::string> &shopLookup = FaultDialectOf(row).shopLookup;
+        const std::vector<RecordedRequest> first = RequestsOf(shopLookup.value_or(row.shopLink));
+        ASSERT_EQ(first.size(), 1u);
+        if (shopLookup) {
+            EXPECT_EQ(first[0].params.at("nick"), kHostileNick);
+        } else {
+            ASSERT_FALSE(seller->sellerId.empty());
+            EXPECT_EQ(first[0].params.at(row.shopLinkInput), seller->sellerId);
+        }
         ExpectOpenedOnlyOnSuccess();
         break;
     }
@@ -113,7 +142,7 @@ TEST_P(OnDemandFaultTest, AFailureShowsNothingAndChangesNothing)
         view.keyword = "<script>连衣裙";
         form->Button2Click();
         ASSERT_TRUE(WaitIdle());
-        ASSERT_EQ(RequestsOf(kKeywordLink).size(), 1u);
+        ASSERT_EQ(RequestsOf(*row.keywordLink).size(), 1u);
         ExpectOpenedOnlyOnSuccess();
         break;
     }

@@ -131,6 +131,23 @@ bool IsPercentEscapes(std::string_view value)
     return true;
 }
 
+// The prefix, the nick as %XX escapes, and the seller's id after its separator as %XX escapes
+// when the rows carry one.
+bool IsSellerLink(std::string_view link)
+{
+    if (!link.starts_with(kSellerLinkPrefix)) {
+        return false;
+    }
+    link.remove_prefix(kSellerLinkPrefix.size());
+    const std::size_t separator = link.find(kSellerIdSeparator);
+    if (separator == std::string_view::npos) {
+        return IsPercentEscapes(link);
+    }
+    const std::string_view sellerId = link.substr(separator + kSellerIdSeparator.size());
+    return IsPercentEscapes(link.substr(0, separator)) && !sellerId.empty()
+            && IsPercentEscapes(sellerId);
+}
+
 } // namespace
 
 std::optional<std::vector<ShownBlock>> ReadResultsPage(const std::string &page)
@@ -191,9 +208,7 @@ testing::AssertionResult HasOnlyTemplateMarkup(const std::string &page)
                         << "block " << i << " links to \"" << *address << "\"";
             }
         }
-        if (!block.sellerLink.starts_with(kSellerLinkPrefix)
-            || !IsPercentEscapes(
-                    std::string_view(block.sellerLink).substr(kSellerLinkPrefix.size()))) {
+        if (!IsSellerLink(block.sellerLink)) {
             return testing::AssertionFailure()
                     << "block " << i << " has the seller link \"" << block.sellerLink << "\"";
         }

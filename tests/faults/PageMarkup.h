@@ -16,7 +16,9 @@ struct ShownBlock
     std::string title;
     std::string picUrl;
     std::string price;
-    std::string sellerLink; // the seller link prefix and the nick, percent-encoded
+    // The seller link prefix and the nick, percent-encoded, then the seller's id likewise where
+    // the rows carry one.
+    std::string sellerLink;
     std::string nick;
     std::string location;
     std::string badge;
@@ -32,7 +34,8 @@ std::optional<std::vector<ShownBlock>> ReadResultsPage(const std::string &page);
 // Succeeds when the page is valid UTF-8, has the templates' shape, and no value in it carries
 // markup: no < > " ' at all, every & starts one of the escapes that HtmlEscape writes, every
 // link and picture address is an http or https address or about:blank (a badge may be empty),
-// and the seller link carries its nick as nothing but %XX escapes.
+// and the seller link carries its nick, and the seller's id where it has one, as nothing but %XX
+// escapes.
 testing::AssertionResult HasOnlyTemplateMarkup(const std::string &page);
 
 } // namespace velmora
