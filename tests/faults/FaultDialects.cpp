@@ -12,11 +12,10 @@ namespace velmora {
 const FaultDialect &FaultDialectOf(const DialectRow &row)
 {
     static const std::vector<FaultDialect> dialects{
-            {Dialect::Of2010, "taobao.shop.get", "xml", ConfigTemplate(), {}},
+            {Dialect::Of2010, "xml", ConfigTemplate(), {}},
             // The child element goes into the answer's first field, which in the link answer is
             // a row's seller_id: today's document reads only the row's link.
             {Dialect::Today,
-             std::nullopt,
              "json",
              TodayConfigTemplate(),
              {{"taobao.tbk.dg.general.link.convert", "ChildInField"}}},

@@ -3,16 +3,12 @@
 #include "tests/faults/FaultKinds.h"
 #include "tests/support/Dialects.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace velmora {
 
-// What the fault suite meets of a dialect beyond its DialectRow: the way of a seller link, the
-// format of the shop link's answers, and the configuration template the sandbox serves. Every
-// other method the window calls answers XML wherever it is called.
 // A fault kind the sandbox gives a method's answers in a dialect only where the program does not
 // look, so that it would show nothing of the fault.
 struct UnreachableFault
@@ -21,12 +17,12 @@ struct UnreachableFault
     std::string kind;
 };
 
+// What the fault suite meets of a dialect beyond its DialectRow: the format of the shop link's
+// answers, the configuration template the sandbox serves, and the faults it cannot show. Every
+// other method the window calls answers XML wherever it is called.
 struct FaultDialect
 {
     Dialect dialect;
-    // The shop lookup that finds the seller's shop before the shop link; none: the seller link
-    // carries the seller's id to the shop link itself.
-    std::optional<std::string> shopLookup;
     std::string shopLinkFormat; // xml or json
     std::string_view configTemplate;
     std::vector<UnreachableFault> unreachable;

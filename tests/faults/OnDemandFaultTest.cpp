@@ -51,7 +51,7 @@ std::vector<OnDemandFault> Cases()
         const FaultDialect &dialect = FaultDialectOf(row);
         for (const Target &target :
              {Target{"Expand", Command::Expand, kCategories, "xml"},
-              Target{"ShopLookup", Command::SellerLink, dialect.shopLookup, "xml"},
+              Target{"ShopLookup", Command::SellerLink, row.shopLookup, "xml"},
               Target{"ShopLink", Command::SellerLink, row.shopLink, dialect.shopLinkFormat},
               Target{"KeywordLink", Command::KeywordLink, row.keywordLink, "xml"}}) {
             if (!target.method) {
@@ -126,7 +126,7 @@ TEST_P(OnDemandFaultTest, AFailureShowsNothingAndChangesNothing)
         EXPECT_TRUE(cancel);
         ASSERT_TRUE(WaitIdle());
         // The first call on the link's way carries the seller as the link named it.
-        const std::optional<std::string> &shopLookup = FaultDialectOf(row).shopLookup;
+        const std::optional<std::string> &shopLookup = row.shopLookup;
         const std::vector<RecordedRequest> first = RequestsOf(shopLookup.value_or(row.shopLink));
         ASSERT_EQ(first.size(), 1u);
         if (shopLookup) {
