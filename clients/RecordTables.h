@@ -136,16 +136,21 @@ JoinNames(const Info &info, const XML &xml, std::span<const AnswerField<Info, XM
         if (!asked(row)) {
             continue;
         }
-        const std::string item = itemOf(row);
-        if (IsAnswerPath(info.*row.field)
-            && ((!first && ListsField(joined, item)) || askedPlain(item))) {
-            continue;
+        // Every request joins the list anew: a plain name goes in without a copy of its own.
+        if (IsAnswerPath(info.*row.field)) {
+            const std::string item = itemOf(row);
+            if ((!first && ListsField(joined, item)) || askedPlain(item)) {
+                continue;
+            }
         }
         if (!first) {
             joined += ',';
         }
         first = false;
-        joined += item;
+        if (row.within) {
+            joined.append(xml.*row.within).append(".");
+        }
+        joined.append(FieldOfName(info.*row.field));
     }
     return joined;
 }

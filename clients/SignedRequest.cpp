@@ -156,7 +156,10 @@ SignedRequest SignRequest(const RequestFrame &frame, const std::vector<RequestPa
     for (const RequestParam &param : params) {
         sent.push_back({param.name, &param});
     }
-    std::ranges::stable_sort(sent, {}, &Sent::name);
+    // Documents with the marketplace's names are in order already: no sort, and no buffer for it.
+    if (!std::ranges::is_sorted(sent, {}, &Sent::name)) {
+        std::ranges::stable_sort(sent, {}, &Sent::name);
+    }
 
     std::string &signText = request.signText;
     std::string &url = request.url;
