@@ -1,5 +1,6 @@
 #include "clients/JsonCharacters.h"
 
+#include "clients/BlockScan.h"
 #include "clients/LoadWatch.h"
 #include "clients/XmlDocument.h"
 
@@ -15,10 +16,6 @@ namespace {
 {
     throw XmlError("the text holds a character that XML does not allow");
 }
-
-// Sixteen bytes, compared at once: nearly every block of an answer holds none of the bytes below.
-constexpr std::ptrdiff_t kBlockBytes = 16;
-using Block = unsigned char __attribute__((vector_size(kBlockBytes)));
 
 // Whether none of the sixteen bytes at p starts an escape, is a control character other than
 // JSON's whitespace, or is 0xEF, which starts U+FFFE and U+FFFF (and many an allowed character,
@@ -119,27 +116,8 @@ std::ptrdiff_t CheckedLength(const unsigned char *p, const unsigned char *end)
 
 void CheckJsonCharactersForXml(std::string_view json, LoadWatch &watch)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(json.data());
-    const unsigned char *const end = p + json.size();
-    while (p < end) {
-        const unsigned char *const stretchBegin = p;
-        const unsigned char *const stretchEnd =
-                static_cast<std::size_t>(end - p) > LoadWatch::kConsultEvery
-                ? p + LoadWatch::kConsultEvery
-                : end;
-        while (p < stretchEnd) {
-            if (end - p >= kBlockBytes && PlainBlock(p)) {
-                p += kBlockBytes;
-                continue;
-            }
-            // An escape may run past the block's end; the next block starts after it.
-            const unsigned char *const blockEnd = end - p > kBlockBytes ? p + kBlockBytes : end;
-            while (p < blockEnd) {
-                p += CheckedLength(p, end);
-            }
-        }
-        watch.Advance(static_cast<std::size_t>(p - stretchBegin));
-    }
+    // Nearly every block of an answer holds none of the bytes PlainBlock looks for.
+    ScanByBlocks(json, watch, PlainBlock, CheckedLength);
 }
 
 } // namespace velmora

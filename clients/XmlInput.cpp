@@ -1,5 +1,6 @@
 #include "clients/XmlInput.h"
 
+#include "clients/BlockScan.h"
 #include "clients/LoadWatch.h"
 #include "clients/XmlDocument.h"
 
@@ -92,10 +93,6 @@ bool IsXmlChar(std::uint32_t c)
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
             || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
-
-// Sixteen bytes, compared at once where the machine can: the checks look at every byte.
-constexpr std::ptrdiff_t kBlockBytes = 16;
-using Block = unsigned char __attribute__((vector_size(kBlockBytes)));
 
 // Whether the sixteen bytes at p are all ASCII characters that XML allows: printable ones, tab,
 // line feed and carriage return.
@@ -461,28 +458,7 @@ std::string_view DocumentAsUtf8(std::string_view bytes, std::string &storage)
 
 void CheckXmlCharacters(std::string_view utf8, LoadWatch &watch)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(utf8.data());
-    const unsigned char *const end = p + utf8.size();
-    while (p < end) {
-        const unsigned char *const stretchBegin = p;
-        const unsigned char *const stretchEnd =
-                static_cast<std::size_t>(end - p) > LoadWatch::kConsultEvery
-                ? p + LoadWatch::kConsultEvery
-                : end;
-        while (p < stretchEnd) {
-            if (end - p >= kBlockBytes && AllPlainAscii(p)) {
-                p += kBlockBytes;
-                continue;
-            }
-            // The rest of the block one character at a time: other characters come in runs,
-            // where testing each next block would fail again.
-            const unsigned char *const blockEnd = end - p > kBlockBytes ? p + kBlockBytes : end;
-            while (p < blockEnd) {
-                p += CheckedCharacterLength(p, end);
-            }
-        }
-        watch.Advance(static_cast<std::size_t>(p - stretchBegin));
-    }
+    ScanByBlocks(utf8, watch, AllPlainAscii, CheckedCharacterLength);
 }
 
 bool CheckReferences(std::string_view utf8, LoadWatch &watch)
