@@ -69,7 +69,7 @@ void FillOpeningSearch(TaobaokeItemConditions &conditions,
                        const DocumentChoices &choices)
 {
     conditions.keyword = keyword;
-    conditions.cid = "0";
+    conditions.cid = choices.allCategoriesId.value_or("0");
     if (choices.sellerCredit) {
         conditions.start_credit = CreditLevelAt(0);
         conditions.end_credit = CreditLevelAt(static_cast<int>(CreditLevels.size()) - 1);

@@ -105,6 +105,9 @@ struct TaobaokeItemExtra
     // What a search asks for while the shopper has chosen neither a keyword nor a category.
     std::string opening_keyword;
     std::string opening_category;
+    // The category id a search in all categories sends: empty, the tree's own 0; kNoCategory,
+    // none (a gateway with no id for all categories).
+    std::string all_categories;
     // The window's sort orders and places with their values: "entry=value;..."; empty: the
     // window's own.
     std::string sort_orders;
@@ -123,6 +126,7 @@ struct TaobaokeItemTraits : ClientTraitsBase<TaobaokeItemConditions,
     static constexpr std::string_view kSection = "TaobaokeItem";
     using Extra = TaobaokeItemExtra;
     static constexpr std::string_view kFixedTimestamp = "2010-01-26 12:29:01";
+    static constexpr std::string_view kNoCategory = "none";
     static constexpr bool kClearsResults = true;
 
     // The parameters besides the protocol's, each with the element of the section's name group
@@ -240,6 +244,7 @@ struct TaobaokeItemTraits : ClientTraitsBase<TaobaokeItemConditions,
             {"page_size", &Extra::page_size},
             {"opening_keyword", &Extra::opening_keyword},
             {"opening_category", &Extra::opening_category},
+            {"all_categories", &Extra::all_categories},
             {"sort_orders", &Extra::sort_orders},
             {"locations", &Extra::locations},
     });

@@ -156,6 +156,12 @@ DocumentChoices ReadDocumentChoices(const DocumentExtras &extras,
     choices.sellerCredit = !SwitchedOff(users.enabled);
     choices.openingKeyword = std::string(Trimmed(items.opening_keyword));
     choices.openingCategory = std::string(Trimmed(items.opening_category));
+    const std::string_view allCategories = Trimmed(items.all_categories);
+    if (allCategories == TaobaokeItemTraits::kNoCategory) {
+        choices.allCategoriesId = std::string();
+    } else if (!allCategories.empty()) {
+        choices.allCategoriesId = std::string(allCategories);
+    }
     choices.sortValues = MapListEntries(items.sort_orders, sortEntries);
     choices.locationValues = MapListEntries(items.locations, locationEntries);
 

@@ -42,6 +42,8 @@ struct DocumentChoices
     bool sellerCredit = true;
     std::string openingKeyword;
     std::string openingCategory;
+    // The category id a search in all categories sends; nothing: the tree's own; empty: none.
+    std::optional<std::string> allCategoriesId;
     std::optional<ListValues> sortValues;     // nothing: the window's own sort keys
     std::optional<ListValues> locationValues; // nothing: the window's own areas
     ShopRoute shopRoute = ShopRoute::LookupThenConverter;

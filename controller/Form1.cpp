@@ -348,9 +348,12 @@ bool TForm1::SearchItems(const SearchCriteria &criteria)
 {
     m_itemRecords.conditions.keyword = criteria.keyword;
     m_itemRecords.conditions.cid = criteria.categoryId;
+    const bool allCategories = criteria.categoryId.empty() || criteria.categoryId == "0";
+    if (allCategories && m_choices.allCategoriesId) {
+        m_itemRecords.conditions.cid = *m_choices.allCategoriesId;
+    }
     // Today's gateway refuses a search with neither a keyword nor a category: the document says
     // what the opening search (all categories, no keyword) asks for instead.
-    const bool allCategories = criteria.categoryId.empty() || criteria.categoryId == "0";
     if (criteria.keyword.empty() && allCategories) {
         if (!m_choices.openingKeyword.empty()) {
             m_itemRecords.conditions.keyword = m_choices.openingKeyword;

@@ -138,6 +138,7 @@ TEST(DocumentChoicesTest, TheSectionsExtrasChooseTheRoutes)
     EXPECT_FALSE(of2010.locationValues);
     EXPECT_EQ(of2010.shopRoute, ShopRoute::LookupThenConverter);
     EXPECT_EQ(of2010.keywordRoute, KeywordRoute::Method);
+    EXPECT_EQ(of2010.allCategoriesId, std::nullopt);
 
     DocumentExtras today;
     today.publisherId = "mm_1_2_3";
@@ -148,10 +149,14 @@ TEST(DocumentChoicesTest, TheSectionsExtrasChooseTheRoutes)
     today.keywordLink.address = "https://s.example/?q={keyword}";
     today.items.sort_orders = "默认排序=";
     today.items.opening_keyword = " 女装 ";
+    today.items.all_categories = " none ";
     const DocumentChoices choices = ReadDocumentChoices(today, sort, places);
     EXPECT_FALSE(choices.sellerCredit);
     EXPECT_EQ(choices.adzone, "3");
     EXPECT_EQ(choices.openingKeyword, "女装");
+    EXPECT_EQ(choices.allCategoriesId, "");
+    today.items.all_categories = "50010788";
+    EXPECT_EQ(ReadDocumentChoices(today, sort, places).allCategoriesId, "50010788");
     EXPECT_EQ(choices.sortValues, (ListValues{"", std::nullopt}));
     EXPECT_EQ(choices.shopRoute, ShopRoute::ConverterBySellerId);
     EXPECT_EQ(choices.keywordRoute, KeywordRoute::AddressTemplate);

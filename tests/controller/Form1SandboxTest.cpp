@@ -274,7 +274,9 @@ TEST_P(Form1DialectTest, EveryCriterionReachesTheRequest)
         return row.userLookup ? std::optional<std::string>(code) : std::nullopt;
     };
     std::vector<Case> cases{
-            {"keyword", [&] { view.keyword = "连衣裙"; }, {{row.keywordParam, "连衣裙"}}},
+            {"keyword in all categories",
+             [&] { view.keyword = "连衣裙"; },
+             {{row.keywordParam, "连衣裙"}, {row.categoryParam, row.allCategories}}},
             {"all places",
              [&] {
                  view.locationIndex = 0;

@@ -55,6 +55,9 @@ struct DialectRow
     // The shop lookup by nick that finds the shop id for the converter; none: each seller link
     // carries the row's seller id, which the converter takes.
     std::optional<std::string> shopLookup;
+    // The category a search in all categories sends; none: no category (today's gateway has no id
+    // for all of them).
+    std::optional<std::string> allCategories;
 };
 
 inline const std::vector<DialectRow> &DialectRows()
@@ -82,6 +85,7 @@ inline const std::vector<DialectRow> &DialectRows()
                     {{1, "江苏,浙江,上海"}, {5, "北京"}, {7, "上海"}},
                     "2010-01-26 12:29:01",
                     "taobao.shop.get",
+                    "0",
             },
             {
                     "Today",
@@ -93,13 +97,14 @@ inline const std::vector<DialectRow> &DialectRows()
                     "itemloc",
                     "adzone_id",
                     "81426935",
-                    {{"cat", "0"}, {"q", "女装"}, {"page_size", "40"}},
+                    {{"q", "女装"}, {"page_size", "40"}},
                     std::nullopt,
                     "taobao.tbk.dg.general.link.convert",
                     "seller_id_list",
                     std::nullopt,
                     {{1, "price_des"}, {3, std::nullopt}, {4, "total_sales_des"}},
                     {{1, std::nullopt}, {5, "北京"}, {7, "上海"}},
+                    std::nullopt,
                     std::nullopt,
                     std::nullopt,
             },
