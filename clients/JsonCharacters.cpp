@@ -114,10 +114,16 @@ std::ptrdiff_t CheckedLength(const unsigned char *p, const unsigned char *end)
 
 } // namespace
 
-void CheckJsonCharactersForXml(std::string_view json, LoadWatch &watch)
+bool CheckJsonCharactersForXml(std::string_view json, LoadWatch &watch)
 {
     // Nearly every block of an answer holds none of the bytes PlainBlock looks for.
-    ScanByBlocks(json, watch, PlainBlock, CheckedLength);
+    bool escapes = false;
+    ScanByBlocks(
+            json, watch, PlainBlock, [&escapes](const unsigned char *p, const unsigned char *end) {
+                escapes = escapes || *p == '\\';
+                return CheckedLength(p, end);
+            });
+    return escapes;
 }
 
 } // namespace velmora

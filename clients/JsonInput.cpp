@@ -1,10 +1,9 @@
 #include "clients/JsonInput.h"
 
 #include "clients/JsonCharacters.h"
+#include "clients/JsonTree.h"
 #include "clients/LoadWatch.h"
 #include "clients/XmlDocument.h"
-
-#include <pugixml.hpp>
 
 #include <simdjson.h>
 
@@ -13,13 +12,18 @@
 #include <utility>
 
 // simdjson (On-Demand) reads the answers. On the 40-item answer of today's item search (20 KB),
-// parsing it and building the tree took about 30 us of CPU with simdjson, against 105 us with
+// parsing it and building a pugixml tree took about 30 us of CPU with simdjson, against 105 us with
 // RapidJSON's SAX reader (validating UTF-8), 160 us with nlohmann::json's SAX parser and 260 us
 // with JsonCpp's reader and a walk of its values (Boost.JSON has no Debian 12 package). simdjson
 // validates UTF-8 as it indexes the text, leaves each number's text as written for us to take
 // (raw_json_token), and descends only where we ask, so the depth bound below is ours to keep. Its
 // indexing of an 8 MB text takes milliseconds; the watch is consulted before and then value by
 // value.
+//
+// The tree is a JsonTree, not a pugixml tree: pugixml allocates and copies every name and text,
+// which took half of a whole read (load and rows) of that answer. A JsonTree views the names and
+// texts where they are, in the copy of the answer when they hold no escape, and the read fell from
+// 60 to 30 us.
 
 namespace velmora {
 
@@ -83,8 +87,9 @@ bool IsJsonNumber(std::string_view token)
     return i == size;
 }
 
-// The number's text without the whitespace that simdjson's token takes up to the next one.
-std::string_view NumberText(ondemand::value &value)
+// The value's text as written, without the whitespace that simdjson's token takes up to the next
+// one.
+std::string_view TokenText(ondemand::value &value)
 {
     std::string_view token = value.raw_json_token();
     while (!token.empty()
@@ -92,24 +97,46 @@ std::string_view NumberText(ondemand::value &value)
                || token.back() == '\r')) {
         token.remove_suffix(1);
     }
+    return token;
+}
+
+// The number's text as written, checked.
+std::string_view NumberText(std::string_view token)
+{
     if (!IsJsonNumber(token)) {
         Refuse("\"" + std::string(token.substr(0, 32)) + "\" is not a number");
     }
     return token;
 }
 
+// The string's text: where it holds no escape, the characters between its quotes in the answer
+// (the parser has checked them), since unescaping would only copy them; else the unescaped text in
+// the parser's memory. The tree views either. `escapes` says whether the answer holds any.
+std::string_view StringText(ondemand::value &value, bool escapes)
+{
+    const std::string_view token = TokenText(value);
+    if (token.size() >= 2 && (!escapes || token.find('\\') == std::string_view::npos)) {
+        return token.substr(1, token.size() - 2);
+    }
+    std::string_view text;
+    Check(value.get_string().get(text));
+    return text;
+}
+
 class TreeBuilder
 {
 public:
-    explicit TreeBuilder(LoadWatch &watch)
-        : m_watch(watch)
+    TreeBuilder(JsonTree &tree, LoadWatch &watch, bool escapes)
+        : m_tree(tree)
+        , m_watch(watch)
+        , m_escapes(escapes)
     {}
 
-    // Adds the value under `parent` as the element(s) named `name`; `depth` is the nesting of the
-    // object or array that holds the value.
+    // Adds the value after the siblings as the element(s) named `name`; `depth` is the nesting of
+    // the object or array that holds the value.
     void AddValue(ondemand::value value,
-                  pugi::xml_node parent,
-                  const std::string &name,
+                  JsonTree::Siblings &siblings,
+                  std::string_view name,
                   std::size_t depth)
     {
         m_watch.Advance(1);
@@ -119,28 +146,28 @@ public:
         case ondemand::json_type::object: {
             ondemand::object object;
             Check(value.get_object().get(object));
-            AddMembers(object, Append(parent, name), Deeper(depth));
+            const JsonTree::Index element = m_tree.Append(siblings, name);
+            JsonTree::Siblings members;
+            AddMembers(object, members, Deeper(depth));
+            m_tree.SetChildren(element, members);
             break;
         }
         case ondemand::json_type::array: {
             ondemand::array array;
             Check(value.get_array().get(array));
-            AddEntries(array, parent, name, Deeper(depth));
+            AddEntries(array, siblings, name, Deeper(depth));
             break;
         }
-        case ondemand::json_type::string: {
-            std::string_view text;
-            Check(value.get_string().get(text));
-            AddText(Append(parent, name), text);
+        case ondemand::json_type::string:
+            m_tree.Append(siblings, name, StringText(value, m_escapes));
             break;
-        }
         case ondemand::json_type::number:
-            AddText(Append(parent, name), NumberText(value));
+            m_tree.Append(siblings, name, NumberText(TokenText(value)));
             break;
         case ondemand::json_type::boolean: {
             bool flag = false;
             Check(value.get_bool().get(flag));
-            AddText(Append(parent, name), flag ? "true" : "false");
+            m_tree.Append(siblings, name, flag ? "true" : "false");
             break;
         }
         case ondemand::json_type::null: {
@@ -149,29 +176,37 @@ public:
             if (!null) {
                 Refuse("a value that is not null starts like null");
             }
-            Append(parent, name);
+            m_tree.Append(siblings, name);
             break;
         }
         }
     }
 
-    // The object's members as children of the element, in their order.
-    void AddMembers(ondemand::object object, pugi::xml_node element, std::size_t depth)
+    // The object's members as elements after the siblings, in their order.
+    void AddMembers(ondemand::object object, JsonTree::Siblings &siblings, std::size_t depth)
     {
         for (auto member : object) {
             ondemand::field field;
             Check(std::move(member).get(field));
-            std::string name = Name(field);
-            AddValue(field.value(), element, name, depth);
+            const std::string_view name = Name(field);
+            AddValue(field.value(), siblings, name, depth);
         }
     }
 
-    // The name of the member, checked.
-    std::string Name(ondemand::field &field)
+    // The name of the member, as StringText takes a string's text.
+    static std::string_view Name(ondemand::field &field)
     {
+        const char *begin = field.key().raw();
+        const char *end = begin;
+        while (*end != '"' && *end != '\\') {
+            ++end;
+        }
+        if (*end == '"') {
+            return {begin, static_cast<std::size_t>(end - begin)};
+        }
         std::string_view name;
         Check(field.unescaped_key().get(name));
-        return std::string(name);
+        return name;
     }
 
 private:
@@ -183,11 +218,11 @@ private:
         return depth + 1;
     }
 
-    // Each entry as an element of the array's name beside the others, as XML repeats an element;
+    // Each entry as an element of the array's name after the siblings, as XML repeats an element;
     // an entry that is an array is an element holding its entries alike.
     void AddEntries(ondemand::array array,
-                    pugi::xml_node parent,
-                    const std::string &name,
+                    JsonTree::Siblings &siblings,
+                    std::string_view name,
                     std::size_t depth)
     {
         for (auto entry : array) {
@@ -196,36 +231,22 @@ private:
             ondemand::json_type type{};
             Check(value.type().get(type));
             if (type != ondemand::json_type::array) {
-                AddValue(value, parent, name, depth);
+                AddValue(value, siblings, name, depth);
                 continue;
             }
             m_watch.Advance(1);
             ondemand::array inner;
             Check(value.get_array().get(inner));
-            AddEntries(inner, Append(parent, name), name, Deeper(depth));
+            const JsonTree::Index element = m_tree.Append(siblings, name);
+            JsonTree::Siblings entries;
+            AddEntries(inner, entries, name, Deeper(depth));
+            m_tree.SetChildren(element, entries);
         }
     }
 
-    static pugi::xml_node Append(pugi::xml_node parent, const std::string &name)
-    {
-        const pugi::xml_node element = parent.append_child(name.c_str());
-        if (!element) {
-            throw XmlError("could not add an element");
-        }
-        return element;
-    }
-
-    static void AddText(pugi::xml_node element, std::string_view text)
-    {
-        if (text.empty()) {
-            return;
-        }
-        if (!element.append_child(pugi::node_pcdata).set_value(text.data(), text.size())) {
-            throw XmlError("could not add a text");
-        }
-    }
-
+    JsonTree &m_tree;
     LoadWatch &m_watch;
+    bool m_escapes; // whether the answer holds an escape anywhere
 };
 
 } // namespace
@@ -234,32 +255,31 @@ struct JsonReader::Parser
 {
     ondemand::parser parser;
     std::string padded; // the text, followed by the padding simdjson reads past its end
+    JsonTree tree;
+    bool large = false; // the last answer was larger than kKeptAnswerBytes
 };
 
 JsonReader::JsonReader() = default;
 
 JsonReader::~JsonReader() = default;
 
-void JsonReader::BuildTree(std::string_view text, pugi::xml_document &document, LoadWatch &watch)
+void JsonReader::Release()
 {
+    if (m_parser && m_parser->large) {
+        m_parser.reset();
+    } else if (m_parser) {
+        m_parser->tree.Clear();
+    }
+}
+
+JsonTree &JsonReader::Read(std::string_view text, LoadWatch &watch)
+{
+    Release();
     watch.Consult();
     if (!m_parser) {
         m_parser = std::make_unique<Parser>();
     }
-
-    struct Release
-    {
-        std::unique_ptr<Parser> &parser;
-        bool large;
-
-        ~Release()
-        {
-            if (large) {
-                parser.reset();
-            }
-        }
-    } release{m_parser, text.size() > kKeptAnswerBytes};
-
+    m_parser->large = text.size() > kKeptAnswerBytes;
     std::string &padded = m_parser->padded;
     padded.assign(text);
     padded.append(simdjson::SIMDJSON_PADDING, ' ');
@@ -267,38 +287,40 @@ void JsonReader::BuildTree(std::string_view text, pugi::xml_document &document, 
     Check(m_parser->parser.iterate(padded.data(), text.size(), padded.size()).get(answer));
     watch.Advance(text.size());
     // What XML refuses in a text is refused in a JSON string too, since the two read alike.
+    bool escapes = true;
     try {
-        CheckJsonCharactersForXml(text, watch);
+        escapes = CheckJsonCharactersForXml(text, watch);
     } catch (const XmlError &error) {
         Refuse(std::string("a string: ") + error.what());
     }
     ondemand::object top;
     Check(answer.get_object().get(top));
-    TreeBuilder builder(watch);
-    bool hasElement = false;
+    JsonTree &tree = m_parser->tree;
+    TreeBuilder builder(tree, watch, escapes);
+    JsonTree::Siblings element;
     for (auto member : top) {
         ondemand::field field;
         Check(std::move(member).get(field));
-        if (hasElement) {
+        if (element.first != JsonTree::kNone) {
             Refuse("its top object has more than one member");
         }
-        hasElement = true;
-        const std::string name = builder.Name(field);
+        const std::string_view name = TreeBuilder::Name(field);
         ondemand::value value = field.value();
         ondemand::json_type type{};
         Check(value.type().get(type));
         if (type == ondemand::json_type::array) {
             Refuse("its top member is an array, not one element");
         }
-        builder.AddValue(value, document, name, 1);
+        builder.AddValue(value, element, name, 1);
     }
-    if (!hasElement) {
+    if (element.first == JsonTree::kNone) {
         Refuse("its top object has no member");
     }
     // Past the end the document has no current location; anything else is left over.
     if (answer.current_location().error() == simdjson::SUCCESS) {
         Refuse("text follows the answer's object");
     }
+    return tree;
 }
 
 } // namespace velmora

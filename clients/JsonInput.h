@@ -4,12 +4,9 @@
 #include <memory>
 #include <string_view>
 
-namespace pugi {
-class xml_document;
-} // namespace pugi
-
 namespace velmora {
 
+class JsonTree;
 class LoadWatch;
 
 // The deepest nesting of objects and arrays a JSON answer may have; the gateway's answers nest
@@ -17,7 +14,7 @@ class LoadWatch;
 // text, however nested, can exhaust the stack.
 inline constexpr std::size_t kMaxJsonDepth = 64;
 
-// Builds from a JSON answer the tree an XML answer of the same shape gives, so that everything
+// Builds from a JSON answer a tree shaped as an XML answer of the same shape, so that everything
 // reading answers reads both alike. The text must be one object with exactly one member, whose
 // name is the document element's. Below it:
 //   - an object member becomes a child element of that name holding the object's members;
@@ -26,14 +23,14 @@ inline constexpr std::size_t kMaxJsonDepth = 64;
 //   - a string becomes the element's text, a number its text exactly as written ("12.50" and
 //     integers of any length keep every character), a boolean "true" or "false";
 //   - null and the empty string leave the element empty.
-// BuildTree raises XmlError, saying what is wrong, for a text that is not JSON, a top that is not
+// Read raises XmlError, saying what is wrong, for a text that is not JSON, a top that is not
 // one such member, nesting deeper than kMaxJsonDepth, and a name or string that is not valid UTF-8
 // or holds a character XML does not allow (NUL and control characters included, written as
-// escapes or not). It reports its work to the watch, which may end it early, and leaves the
-// document to the caller to clear on failure.
+// escapes or not). It reports its work to the watch, which may end it early.
 //
-// The reader keeps its parser's memory from one answer to the next while the answers are of the
-// usual size: allocating it afresh for each costs more than parsing a 40-item answer.
+// The tree views the reader's memory and is valid until the next Read or Release. The reader
+// keeps that memory from one answer to the next while the answers are of the usual size:
+// allocating it afresh for each costs more than reading a 40-item answer.
 class JsonReader
 {
 public:
@@ -42,9 +39,11 @@ public:
     JsonReader(const JsonReader &) = delete;
     JsonReader &operator=(const JsonReader &) = delete;
 
-    void BuildTree(std::string_view text, pugi::xml_document &document, LoadWatch &watch);
+    JsonTree &Read(std::string_view text, LoadWatch &watch);
 
-    // Answers larger than this leave no memory behind.
+    // Lets the tree go; after an answer larger than kKeptAnswerBytes, with all the memory it took.
+    void Release();
+
     static constexpr std::size_t kKeptAnswerBytes = std::size_t{64} * 1024;
 
 private:

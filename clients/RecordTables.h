@@ -195,9 +195,12 @@ void ReadAnswerFields(XmlNode element,
     ReadFieldsWhere(element, names, row, table, [](const Row &entry) { return !entry.within; });
     for (std::size_t i = 0; i < table.size(); ++i) {
         const auto within = table[i].within;
+        if (!within) {
+            continue;
+        }
         const bool first = std::ranges::find(table.first(i), within, &Row::within)
                 == table.begin() + static_cast<std::ptrdiff_t>(i);
-        if (within && first) {
+        if (first) {
             ReadFieldsWhere(
                     element.ChildByPath(xml.*within), names, row, table, [&](const Row &entry) {
                         return entry.within == within;

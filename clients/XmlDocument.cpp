@@ -1,11 +1,15 @@
 #include "clients/XmlDocument.h"
 
 #include "clients/JsonInput.h"
+#include "clients/JsonTree.h"
 #include "clients/LoadWatch.h"
 #include "clients/XmlInput.h"
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -123,7 +127,7 @@ std::string_view Trimmed(std::string_view text)
 }
 
 // Whether the NUL-terminated name equals the wanted one, without measuring it first.
-bool NameIs(const char *name, std::string_view wanted)
+bool CStringIs(const char *name, std::string_view wanted)
 {
     // Most names differ in their first character; comparing it first spares a call for each.
     if (wanted.empty()) {
@@ -146,18 +150,158 @@ std::optional<XmlNode> Wrapped(const pugi::xml_node &node)
     return XmlNode(node.internal_object());
 }
 
+std::optional<XmlNode> Wrapped(JsonTree &tree, JsonTree::Index index)
+{
+    if (index == JsonTree::kNone) {
+        return std::nullopt;
+    }
+    return XmlNode(tree, index);
+}
+
+// The wanted names by length, a bit for each: the names that a child's name can equal.
+class WantedByLength
+{
+public:
+    explicit WantedByLength(std::span<const XmlNode::WantedText> wanted)
+    {
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            m_masks[std::min(wanted[i].name.size(), kLongest)] |= 1ULL << i;
+        }
+    }
+
+    std::uint64_t Of(std::size_t length) const { return m_masks[std::min(length, kLongest)]; }
+
+private:
+    static constexpr std::size_t kLongest = 31; // longer names share the last entry
+    std::array<std::uint64_t, kLongest + 1> m_masks{};
+};
+
+// A walk over the children of an XML element, for the loops below that run for every field of
+// every row: they are written once for both kinds of tree and compiled for each.
+class XmlChildren
+{
+public:
+    explicit XmlChildren(pugi::xml_node parent)
+        : m_child(parent.first_child())
+    {}
+
+    explicit operator bool() const { return static_cast<bool>(m_child); }
+
+    void Next() { m_child = m_child.next_sibling(); }
+
+    bool IsElement() const { return m_child.type() == pugi::node_element; }
+
+    bool NameIs(std::string_view name) const { return CStringIs(m_child.name(), name); }
+
+    // Every wanted name is a candidate: measuring each name would cost what an index spares.
+    struct WantedIndex
+    {
+        explicit WantedIndex(std::span<const XmlNode::WantedText> /*wanted*/) {}
+    };
+
+    static std::uint64_t Candidates(const WantedIndex & /*index*/) { return ~0ULL; }
+
+    XmlNode Node() const { return XmlNode(m_child.internal_object()); }
+
+    void ReadText(std::string &text) const { text = Node().Text(); }
+
+private:
+    pugi::xml_node m_child;
+};
+
+// The same over the children of an element of a JSON answer's tree, all of them elements.
+class JsonChildren
+{
+public:
+    JsonChildren(JsonTree &tree, JsonTree::Index parent)
+        : m_tree(tree)
+        , m_child(tree.At(parent).firstChild)
+    {}
+
+    explicit operator bool() const { return m_child != JsonTree::kNone; }
+
+    void Next() { m_child = m_tree.At(m_child).nextSibling; }
+
+    static bool IsElement() { return true; }
+
+    bool NameIs(std::string_view name) const { return m_tree.At(m_child).name == name; }
+
+    XmlNode Node() const { return XmlNode(m_tree, m_child); }
+
+    using WantedIndex = WantedByLength;
+
+    std::uint64_t Candidates(const WantedIndex &byLength) const
+    {
+        return byLength.Of(m_tree.At(m_child).name.size());
+    }
+
+    void ReadText(std::string &text) const
+    {
+        const JsonTree::Node &node = m_tree.At(m_child);
+        if (node.firstChild != JsonTree::kNone) {
+            Node().Text(); // raises, saying why
+        }
+        text.assign(Trimmed(node.text));
+    }
+
+private:
+    JsonTree &m_tree;
+    JsonTree::Index m_child;
+};
+
+template <class Children>
+std::optional<XmlNode> FindElement(Children children, std::string_view name)
+{
+    for (; children; children.Next()) {
+        if (children.IsElement() && children.NameIs(name)) {
+            return children.Node();
+        }
+    }
+    return std::nullopt;
+}
+
+// Reads the pending wanted texts (a bit each) from the first child element of each name, in one
+// walk over the children; the texts of names not found are emptied.
+template <class Children>
+void ReadPendingTexts(Children children,
+                      std::span<const XmlNode::WantedText> wanted,
+                      std::uint64_t pending)
+{
+    const typename Children::WantedIndex index(wanted);
+    for (; children && pending; children.Next()) {
+        if (!children.IsElement()) {
+            continue;
+        }
+        for (std::uint64_t candidates = children.Candidates(index) & pending; candidates != 0;
+             candidates &= candidates - 1) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(candidates));
+            if (children.NameIs(wanted[i].name)) {
+                children.ReadText(*wanted[i].text);
+                pending &= ~(1ULL << i);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if ((pending >> i & 1) != 0) {
+            wanted[i].text->clear();
+        }
+    }
+}
+
 } // namespace
 
 std::string XmlNode::Name() const
 {
-    return pugi::xml_node(m_node).name();
+    if (JsonTree *tree = Json()) {
+        return std::string(tree->At(m_index).name);
+    }
+    return pugi::xml_node(Xml()).name();
 }
 
 std::size_t XmlNode::ChildCount() const
 {
     std::size_t count = 0;
-    for (pugi::xml_node child = pugi::xml_node(m_node).first_child(); child;
-         child = child.next_sibling()) {
+    for (auto child = FirstChild(); child; child = child->NextSibling()) {
         ++count;
     }
     return count;
@@ -165,35 +309,38 @@ std::size_t XmlNode::ChildCount() const
 
 XmlNode XmlNode::Child(std::size_t position) const
 {
-    pugi::xml_node child = pugi::xml_node(m_node).first_child();
+    auto child = FirstChild();
     for (std::size_t i = 0; child && i < position; ++i) {
-        child = child.next_sibling();
+        child = child->NextSibling();
     }
     if (!child) {
         throw XmlError("child position out of range");
     }
-    return XmlNode(child.internal_object());
+    return *child;
 }
 
 std::optional<XmlNode> XmlNode::FirstChild() const
 {
-    return Wrapped(pugi::xml_node(m_node).first_child());
+    if (JsonTree *tree = Json()) {
+        return Wrapped(*tree, tree->At(m_index).firstChild);
+    }
+    return Wrapped(pugi::xml_node(Xml()).first_child());
 }
 
 std::optional<XmlNode> XmlNode::NextSibling() const
 {
-    return Wrapped(pugi::xml_node(m_node).next_sibling());
+    if (JsonTree *tree = Json()) {
+        return Wrapped(*tree, tree->At(m_index).nextSibling);
+    }
+    return Wrapped(pugi::xml_node(Xml()).next_sibling());
 }
 
 std::optional<XmlNode> XmlNode::FindChild(std::string_view name) const
 {
-    for (pugi::xml_node child = pugi::xml_node(m_node).first_child(); child;
-         child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && std::string_view(child.name()) == name) {
-            return XmlNode(child.internal_object());
-        }
+    if (JsonTree *tree = Json()) {
+        return FindElement(JsonChildren(*tree, m_index), name);
     }
-    return std::nullopt;
+    return FindElement(XmlChildren(pugi::xml_node(Xml())), name);
 }
 
 std::optional<XmlNode> XmlNode::FindPath(std::string_view path) const
@@ -241,23 +388,10 @@ void XmlNode::ReadChildTexts(std::span<const WantedText> wanted) const
             pending &= ~(1ULL << i);
         }
     }
-    for (pugi::xml_node child = pugi::xml_node(m_node).first_child(); child && pending;
-         child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) {
-            continue;
-        }
-        const char *name = child.name();
-        for (std::size_t i = 0; i < wanted.size(); ++i) {
-            if ((pending >> i & 1) != 0 && NameIs(name, wanted[i].name)) {
-                *wanted[i].text = XmlNode(child.internal_object()).Text();
-                pending &= ~(1ULL << i);
-            }
-        }
-    }
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if ((pending >> i & 1) != 0) {
-            wanted[i].text->clear();
-        }
+    if (JsonTree *tree = Json()) {
+        ReadPendingTexts(JsonChildren(*tree, m_index), wanted, pending);
+    } else {
+        ReadPendingTexts(XmlChildren(pugi::xml_node(Xml())), wanted, pending);
     }
 }
 
@@ -266,8 +400,11 @@ XmlNode XmlNode::ChildByName(std::string_view name) const
     if (auto found = FindChild(name)) {
         return *found;
     }
+    if (JsonTree *tree = Json()) {
+        return XmlNode(*tree, tree->AppendEmptyChild(m_index, name));
+    }
     const std::string owned(name);
-    pugi::xml_node created = pugi::xml_node(m_node).append_child(owned.c_str());
+    pugi::xml_node created = pugi::xml_node(Xml()).append_child(owned.c_str());
     if (!created) {
         throw XmlError("could not add an element");
     }
@@ -276,7 +413,14 @@ XmlNode XmlNode::ChildByName(std::string_view name) const
 
 std::string XmlNode::Text() const
 {
-    const pugi::xml_node child = pugi::xml_node(m_node).first_child();
+    if (JsonTree *tree = Json()) {
+        const JsonTree::Node &node = tree->At(m_index);
+        if (node.firstChild != JsonTree::kNone) {
+            throw XmlError("element <" + Name() + "> holds more than a text");
+        }
+        return std::string(Trimmed(node.text));
+    }
+    const pugi::xml_node child = pugi::xml_node(Xml()).first_child();
     if (!child) {
         return {};
     }
@@ -296,6 +440,10 @@ XmlDocument::~XmlDocument() = default;
 void XmlDocument::Clear()
 {
     m_document->reset();
+    if (m_jsonReader) {
+        m_jsonReader->Release();
+    }
+    m_jsonTree = nullptr;
     m_loaded = false;
 }
 
@@ -349,7 +497,7 @@ void XmlDocument::LoadFromJson(std::string_view text, LoadWatch &watch)
         if (!m_jsonReader) {
             m_jsonReader = std::make_unique<JsonReader>();
         }
-        m_jsonReader->BuildTree(text, *m_document, watch);
+        m_jsonTree = &m_jsonReader->Read(text, watch);
     } catch (...) {
         Clear();
         throw;
@@ -361,6 +509,9 @@ XmlNode XmlDocument::DocumentElement() const
 {
     if (!m_loaded) {
         throw XmlError("no document is loaded");
+    }
+    if (m_jsonTree) {
+        return XmlNode(*m_jsonTree, JsonTree::kTop);
     }
     return XmlNode(m_document->document_element().internal_object());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -18,6 +19,7 @@ class xml_document;
 namespace velmora {
 
 class JsonReader;
+class JsonTree;
 class LoadWatch;
 
 // Raised for a text that is not well-formed XML (or not a JSON answer, where one is read) and for
@@ -28,12 +30,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A node of an XmlDocument; valid while its document holds the same text.
+// A node of an XmlDocument; valid while its document holds the same text. It is an XML element
+// or text, or an element of the tree read from a JSON answer, which reads alike.
 class XmlNode
 {
 public:
     explicit XmlNode(pugi::xml_node_struct *node)
-        : m_node(node)
+        : m_pointer(node)
+    {}
+
+    XmlNode(JsonTree &tree, std::uint32_t index)
+        : m_pointer(&tree)
+        , m_index(index)
     {}
 
     std::string Name() const;
@@ -77,14 +85,27 @@ public:
     std::string Text() const;
 
 private:
-    pugi::xml_node_struct *m_node;
+    static constexpr std::uint32_t kXmlNode = 0xFFFFFFFF;
+
+    // The tree of the JSON answer that the node belongs to; nullptr for a node of an XML answer.
+    JsonTree *Json() const
+    {
+        return m_index == kXmlNode ? nullptr : static_cast<JsonTree *>(m_pointer);
+    }
+
+    pugi::xml_node_struct *Xml() const { return static_cast<pugi::xml_node_struct *>(m_pointer); }
+
+    // Sixteen bytes, so that a node is passed in registers: the loops over rows pass many.
+    void *m_pointer;                  // the XML node, or the JSON answer's tree
+    std::uint32_t m_index = kXmlNode; // the node's position in that tree
 };
 
-// An XML document parsed from memory, or the same tree built from a JSON answer. The encoding
-// declaration decides how the bytes are decoded (UTF-8, UTF-16, GBK, GB2312, GB18030 and whatever
-// else iconv knows); values come out as UTF-8. Parsing touches neither the network nor the file
-// system, reads no DTD and defines no entity beyond XML's five. Comments, processing instructions
-// and whitespace-only text (between elements or alone in an element) do not become nodes.
+// An XML document parsed from memory, or the tree read from a JSON answer (see JsonReader). The
+// encoding declaration decides how the bytes are decoded (UTF-8, UTF-16, GBK, GB2312, GB18030 and
+// whatever else iconv knows); values come out as UTF-8. Parsing touches neither the network nor the
+// file system, reads no DTD and defines no entity beyond XML's five. Comments, processing
+// instructions and whitespace-only text (between elements or alone in an element) do not become
+// nodes.
 //
 // Built on pugixml, which parses several times faster than libxml2's tree or reader API (the
 // answers are read on every search); the checks it leaves out (text outside the document
@@ -113,7 +134,7 @@ public:
     // The same under the given watch instead of the document's stop token.
     void LoadFromText(std::string_view text, LoadWatch &watch);
 
-    // Replaces the document with the tree of a JSON answer (see JsonReader); raises
+    // Replaces the document with the tree of a JSON answer; raises
     // XmlError when the text is not such an answer or when a stop was requested, as LoadFromText.
     void LoadFromJson(std::string_view text);
     void LoadFromJson(std::string_view text, LoadWatch &watch);
@@ -124,6 +145,7 @@ public:
 private:
     std::unique_ptr<pugi::xml_document> m_document;
     std::unique_ptr<JsonReader> m_jsonReader; // made by the first JSON answer
+    JsonTree *m_jsonTree = nullptr;           // the JSON answer's tree, while one is loaded
     std::stop_token m_stopToken;
     bool m_loaded = false;
 };
