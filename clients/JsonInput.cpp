@@ -111,11 +111,15 @@ std::string_view NumberText(std::string_view token)
 
 // The string's text: where it holds no escape, the characters between its quotes in the answer
 // (the parser has checked them), since unescaping would only copy them; else the unescaped text in
-// the parser's memory. The tree views either. `escapes` says whether the answer holds any.
+// the parser's memory. The tree views either. `escapes` says whether the answer holds any. Either
+// way the string is read as one, so that the parser checks what follows it: a string left unread
+// is skipped as if it were a member's name when a colon follows it.
 std::string_view StringText(ondemand::value &value, bool escapes)
 {
     const std::string_view token = TokenText(value);
     if (token.size() >= 2 && (!escapes || token.find('\\') == std::string_view::npos)) {
+        ondemand::raw_json_string read;
+        Check(value.get_raw_json_string().get(read));
         return token.substr(1, token.size() - 2);
     }
     std::string_view text;
