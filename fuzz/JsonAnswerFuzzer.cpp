@@ -6,10 +6,12 @@
 #include "clients/TaobaokeItem.h"
 #include "clients/XmlDocument.h"
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 
 namespace velmora {} // namespace velmora
@@ -37,6 +39,46 @@ struct NestedSearch
     }
 };
 
+// The text with every number's exponent made 0, strings left as they are. nlohmann::json refuses
+// a number beyond a double's range (1E400), which JSON's grammar allows and the reader keeps as
+// the text it is; with the exponents gone, the grammar alone is compared.
+std::string WithoutExponents(std::string_view json)
+{
+    std::string out;
+    out.reserve(json.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        out += c;
+        if (inString) {
+            if (c == '\\' && i + 1 < json.size()) {
+                out += json[++i];
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if ((c == 'e' || c == 'E') && i > 0
+                   && std::isdigit(static_cast<unsigned char>(json[i - 1]))) {
+            std::size_t next = i + 1;
+            if (next < json.size() && (json[next] == '+' || json[next] == '-')) {
+                out += json[next++];
+            }
+            std::size_t digits = next;
+            while (digits < json.size() && std::isdigit(static_cast<unsigned char>(json[digits]))) {
+                ++digits;
+            }
+            if (digits > next) {
+                out += '0';
+            }
+            i = digits - 1;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -58,7 +100,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const XmlError &) {
         accepted = false;
     }
-    if (accepted && !nlohmann::json::accept(body)) {
+    if (accepted && !nlohmann::json::accept(body)
+        && !nlohmann::json::accept(WithoutExponents(body))) {
         std::abort();
     }
     return 0;
