@@ -3,18 +3,23 @@
 #include "controller/SellerLink.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace velmora {
 
 namespace {
 
+// ASCII only, as a scheme is written, whatever the program's locale; the page asks this of every
+// address it shows.
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     return text.size() >= prefix.size()
             && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-                   return std::tolower(static_cast<unsigned char>(a))
-                           == std::tolower(static_cast<unsigned char>(b));
+                   return AsciiLower(a) == AsciiLower(b);
                });
 }
 

@@ -5,13 +5,24 @@
 #include "controller/SellerLink.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 namespace velmora {
 
-std::string Shortened(std::string_view text, std::size_t maxCharacters)
+namespace {
+
+constexpr std::string_view kEllipsis = "…";
+
+// The text up to where Shortened cuts it, and whether it cuts it.
+struct ShortenedText
 {
-    constexpr std::string_view kEllipsis = "…";
+    std::string_view kept;
+    bool cut = false;
+};
+
+ShortenedText Shorten(std::string_view text, std::size_t maxCharacters)
+{
     std::size_t characters = 0;
     std::size_t cut = 0; // where the text is cut if it needs one character more than the bound
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -23,71 +34,190 @@ std::string Shortened(std::string_view text, std::size_t maxCharacters)
             cut = at;
         }
         if (++characters > maxCharacters) {
-            return std::string(text.substr(0, cut)) + std::string(kEllipsis);
+            return {text.substr(0, cut), true};
         }
     }
-    return std::string(text);
+    return {text, false};
+}
+
+std::string_view EscapeOf(char c)
+{
+    switch (c) {
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '"':
+        return "&quot;";
+    case '\'':
+        return "&#39;";
+    default:
+        return {};
+    }
+}
+
+constexpr auto kNeedsEscape = [] {
+    std::array<bool, 256> needs{};
+    for (const char c : {'&', '<', '>', '"', '\''}) {
+        needs[static_cast<unsigned char>(c)] = true;
+    }
+    return needs;
+}();
+
+// Appends the text escaped, in runs between the characters that need an escape.
+void AppendEscaped(std::string &out, std::string_view text)
+{
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (kNeedsEscape[static_cast<unsigned char>(text[at])]) {
+            out.append(text.substr(run, at - run));
+            out.append(EscapeOf(text[at]));
+            run = at + 1;
+        }
+    }
+    out.append(text.substr(run));
+}
+
+// Appends HtmlEscape(Shortened(text, maxCharacters)).
+void AppendShortenedEscaped(std::string &out, std::string_view text, std::size_t maxCharacters)
+{
+    const ShortenedText shortened = Shorten(text, maxCharacters);
+    AppendEscaped(out, shortened.kept);
+    if (shortened.cut) {
+        out.append(kEllipsis);
+    }
+}
+
+bool IsShownAddress(std::string_view address)
+{
+    return IsWebAddress(address) && address.size() <= kMaxAddressBytes;
+}
+
+void AppendAddressValue(std::string &out, std::string_view address)
+{
+    if (IsShownAddress(address)) {
+        AppendEscaped(out, address);
+    } else {
+        out.append(kBlankAddress);
+    }
+}
+
+void AppendPictureAddressValue(std::string &out, std::string_view address)
+{
+    AppendAddressValue(out, address);
+    if (IsShownAddress(address)) {
+        out.append(kPictureSuffix);
+    }
+}
+
+// Appends the template with each "%s", in order, replaced by the next value, unchanged.
+void AppendTemplate(std::string &out,
+                    std::string_view pattern,
+                    std::initializer_list<std::string_view> values)
+{
+    const auto *value = values.begin();
+    std::size_t start = 0;
+    for (std::size_t at = pattern.find("%s"); at != std::string_view::npos;
+         at = pattern.find("%s", start)) {
+        out.append(pattern.substr(start, at - start));
+        if (value != values.end()) {
+            out.append(*value++);
+        }
+        start = at + 2;
+    }
+    out.append(pattern.substr(start));
+}
+
+// The values of one item block, each once: the page is built on every search, and these buffers
+// keep their memory from one block to the next.
+struct BlockValues
+{
+    std::string clickUrl;
+    std::string title;
+    std::string picture;
+    std::string price;
+    std::string nick;
+    std::string location;
+    std::string badge;
+
+    void Fill(const Info &row)
+    {
+        for (std::string *value : {&clickUrl, &title, &picture, &price, &nick, &location, &badge}) {
+            value->clear();
+        }
+        AppendAddressValue(clickUrl, row.click_url);
+        AppendShortenedEscaped(title, row.title, kMaxTitleCharacters);
+        AppendPictureAddressValue(picture, row.pic_url);
+        AppendShortenedEscaped(price, row.price, kMaxPriceCharacters);
+        AppendShortenedEscaped(nick, row.nick, kMaxNickCharacters);
+        AppendShortenedEscaped(location, row.location, kMaxLocationCharacters);
+        if (!row.credit_pic_url.empty()) {
+            AppendAddressValue(badge, row.credit_pic_url);
+        }
+    }
+};
+
+void AppendItemBlock(std::string &out, const Info &row, BlockValues &values)
+{
+    values.Fill(row);
+    AppendTemplate(out, kItemBlockTemplates[0], {values.clickUrl, values.title, values.picture});
+    AppendTemplate(out, kItemBlockTemplates[1], {values.clickUrl, values.title, values.title});
+    AppendTemplate(out, kItemBlockTemplates[2], {values.price});
+    if (row.seller_linked) {
+        // The link carries the shortened name as it was before escaping.
+        const std::string nick = Shortened(row.nick, kMaxNickCharacters);
+        AppendTemplate(
+                out,
+                kItemBlockTemplates[3],
+                {MakeSellerLink(nick, Shortened(row.seller_id, kMaxNickCharacters)), values.nick});
+    } else {
+        AppendTemplate(out, kUnlinkedSellerTemplate, {values.nick});
+    }
+    AppendTemplate(out, kItemBlockTemplates[4], {values.location});
+    AppendTemplate(out, kItemBlockTemplates[5], {values.badge});
+}
+
+} // namespace
+
+std::string Shortened(std::string_view text, std::size_t maxCharacters)
+{
+    const ShortenedText shortened = Shorten(text, maxCharacters);
+    std::string out(shortened.kept);
+    if (shortened.cut) {
+        out.append(kEllipsis);
+    }
+    return out;
 }
 
 std::string HtmlEscape(std::string_view text)
 {
     std::string escaped;
     escaped.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            escaped += "&amp;";
-            break;
-        case '<':
-            escaped += "&lt;";
-            break;
-        case '>':
-            escaped += "&gt;";
-            break;
-        case '"':
-            escaped += "&quot;";
-            break;
-        case '\'':
-            escaped += "&#39;";
-            break;
-        default:
-            escaped += c;
-        }
-    }
+    AppendEscaped(escaped, text);
     return escaped;
 }
 
 std::string FormatTemplate(std::string_view pattern, std::initializer_list<std::string_view> values)
 {
     std::string text;
-    const auto *value = values.begin();
-    std::size_t start = 0;
-    for (std::size_t at = pattern.find("%s"); at != std::string_view::npos;
-         at = pattern.find("%s", start)) {
-        text += pattern.substr(start, at - start);
-        if (value != values.end()) {
-            text += *value++;
-        }
-        start = at + 2;
-    }
-    text += pattern.substr(start);
+    AppendTemplate(text, pattern, values);
     return text;
 }
 
 std::string AddressValue(std::string_view address)
 {
-    if (IsWebAddress(address) && address.size() <= kMaxAddressBytes) {
-        return HtmlEscape(address);
-    }
-    return std::string(kBlankAddress);
+    std::string value;
+    AppendAddressValue(value, address);
+    return value;
 }
 
 std::string PictureAddressValue(std::string_view address)
 {
-    if (IsWebAddress(address) && address.size() <= kMaxAddressBytes) {
-        return HtmlEscape(address) + std::string(kPictureSuffix);
-    }
-    return std::string(kBlankAddress);
+    std::string value;
+    AppendPictureAddressValue(value, address);
+    return value;
 }
 
 std::string BadgeAddressValue(std::string_view address)
@@ -97,31 +227,23 @@ std::string BadgeAddressValue(std::string_view address)
 
 std::string BuildItemBlock(const Info &row)
 {
-    const std::string clickUrl = AddressValue(row.click_url);
-    const std::string title = HtmlEscape(Shortened(row.title, kMaxTitleCharacters));
-    const std::string nick = Shortened(row.nick, kMaxNickCharacters);
-    std::string block = FormatTemplate(kItemBlockTemplates[0],
-                                       {clickUrl, title, PictureAddressValue(row.pic_url)});
-    block += FormatTemplate(kItemBlockTemplates[1], {clickUrl, title, title});
-    block += FormatTemplate(kItemBlockTemplates[2],
-                            {HtmlEscape(Shortened(row.price, kMaxPriceCharacters))});
-    block += row.seller_linked
-            ? FormatTemplate(kItemBlockTemplates[3],
-                             {MakeSellerLink(nick, Shortened(row.seller_id, kMaxNickCharacters)),
-                              HtmlEscape(nick)})
-            : FormatTemplate(kUnlinkedSellerTemplate, {HtmlEscape(nick)});
-    block += FormatTemplate(kItemBlockTemplates[4],
-                            {HtmlEscape(Shortened(row.location, kMaxLocationCharacters))});
-    block += FormatTemplate(kItemBlockTemplates[5], {BadgeAddressValue(row.credit_pic_url)});
+    std::string block;
+    BlockValues values;
+    AppendItemBlock(block, row, values);
     return block;
 }
 
 std::string BuildResultsPage(const PInfo &rows)
 {
-    std::string page(PageHead);
+    // An ordinary page of 40 items takes about 40 KB; a page of long texts grows from there.
+    constexpr std::size_t kUsualPageBytes = std::size_t{48} * 1024;
+    std::string page;
+    page.reserve(kUsualPageBytes);
+    page.append(PageHead);
+    BlockValues values;
     const std::size_t limit = std::min(rows.size(), static_cast<std::size_t>(kPageRows));
     for (std::size_t i = 0; i < limit && !rows[i].title.empty(); ++i) {
-        page += BuildItemBlock(rows[i]);
+        AppendItemBlock(page, rows[i], values);
     }
     page += PagerLinks;
     page += PageTail;
