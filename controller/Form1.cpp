@@ -342,6 +342,16 @@ void TForm1::RunSearch(const SearchCriteria &criteria,
         message = WM_SEARCH_FAILED;
     }
     PostCompletion(message, run);
+    // Waking the main thread takes about as long as building the page, so the page is built
+    // meanwhile: as the run's last step, which the main thread waits for before it shows it.
+    if (message == WM_SEARCH_DONE) {
+        try {
+            m_resultsPage = BuildResultsPage(Results);
+            m_resultsPageRun = run;
+        } catch (...) {
+            m_resultsPageRun = 0; // the main thread builds it
+        }
+    }
 }
 
 bool TForm1::SearchItems(const SearchCriteria &criteria)
@@ -475,7 +485,7 @@ void TForm1::OnCompletion(int message, std::uint64_t run)
         ShowChildCategories(m_expandingNode, m_fetchedChildren);
         break;
     case WM_SEARCH_DONE:
-        WMSearchDone();
+        WMSearchDone(run);
         break;
     default:
         WMSearchFailed();
@@ -483,9 +493,12 @@ void TForm1::OnCompletion(int message, std::uint64_t run)
     }
 }
 
-void TForm1::WMSearchDone()
+void TForm1::WMSearchDone(std::uint64_t run)
 {
-    ShowHtml(BuildResultsPage(Results));
+    const std::string page =
+            m_resultsPageRun == run ? std::move(m_resultsPage) : BuildResultsPage(Results);
+    m_resultsPageRun = 0;
+    ShowHtml(page);
     m_view.SetControlsEnabled(true);
     m_view.SetCaption(m_windowCaption);
     m_view.FocusCategoryTree();

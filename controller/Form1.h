@@ -123,7 +123,7 @@ private:
 
     // Main thread, from the posted completion.
     void OnCompletion(int message, std::uint64_t run);
-    void WMSearchDone();
+    void WMSearchDone(std::uint64_t run);
     void WMSearchFailed();
 
     MainWindowView &m_view;
@@ -150,6 +150,9 @@ private:
     DocumentChoices m_choices;
     // Why the last search failed, in the shopper's words (worker until its completion).
     std::string m_searchFailureText;
+    // The results page of the search run m_resultsPageRun, built by the worker as its last step.
+    std::string m_resultsPage;
+    std::uint64_t m_resultsPageRun = 0;
     // The shop whose link row 0 of the shop link client holds (worker thread).
     std::string m_linkedShopSid;
     // What the last command fetched, handed to the main thread with its completion.
