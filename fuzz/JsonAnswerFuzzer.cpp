@@ -6,7 +6,7 @@
 #include "clients/TaobaokeItem.h"
 #include "clients/XmlDocument.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,18 +39,24 @@ struct NestedSearch
     }
 };
 
-// The text with every number's exponent made 0, strings left as they are. nlohmann::json refuses
-// a number beyond a double's range (1E400), which JSON's grammar allows and the reader keeps as
-// the text it is; with the exponents gone, the grammar alone is compared.
-std::string WithoutExponents(std::string_view json)
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The text with every run of digits outside strings cut to 15 digits, and every exponent's to 2.
+// nlohmann::json refuses a number beyond a double's range (1E400, or 400 digits), which JSON's
+// grammar allows and the reader keeps as the text it is; cut so, every number is within range and
+// the grammar alone is compared (a cut run is still a run of digits, of two or more if it was).
+std::string WithBoundedNumbers(std::string_view json)
 {
     std::string out;
     out.reserve(json.size());
     bool inString = false;
     for (std::size_t i = 0; i < json.size(); ++i) {
         const char c = json[i];
-        out += c;
         if (inString) {
+            out += c;
             if (c == '\\' && i + 1 < json.size()) {
                 out += json[++i];
             } else if (c == '"') {
@@ -58,23 +64,22 @@ std::string WithoutExponents(std::string_view json)
             }
             continue;
         }
-        if (c == '"') {
-            inString = true;
-        } else if ((c == 'e' || c == 'E') && i > 0
-                   && std::isdigit(static_cast<unsigned char>(json[i - 1]))) {
-            std::size_t next = i + 1;
-            if (next < json.size() && (json[next] == '+' || json[next] == '-')) {
-                out += json[next++];
-            }
-            std::size_t digits = next;
-            while (digits < json.size() && std::isdigit(static_cast<unsigned char>(json[digits]))) {
-                ++digits;
-            }
-            if (digits > next) {
-                out += '0';
-            }
-            i = digits - 1;
+        if (!IsDigit(c)) {
+            inString = c == '"';
+            out += c;
+            continue;
         }
+        const char before = i > 0 ? json[i - 1] : ' ';
+        const char twoBefore = i > 1 ? json[i - 2] : ' ';
+        const bool exponent = before == 'e' || before == 'E'
+                || ((before == '+' || before == '-') && (twoBefore == 'e' || twoBefore == 'E'));
+        const std::size_t keep = exponent ? 2 : 15;
+        std::size_t end = i;
+        while (end < json.size() && IsDigit(json[end])) {
+            ++end;
+        }
+        out.append(json.substr(i, std::min(end - i, keep)));
+        i = end - 1;
     }
     return out;
 }
@@ -101,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         accepted = false;
     }
     if (accepted && !nlohmann::json::accept(body)
-        && !nlohmann::json::accept(WithoutExponents(body))) {
+        && !nlohmann::json::accept(WithBoundedNumbers(body))) {
         std::abort();
     }
     return 0;
