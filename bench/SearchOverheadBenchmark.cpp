@@ -152,7 +152,8 @@ std::vector<std::string> SearchUrls(const SandboxServer &sandbox)
 }
 
 // The URL of the opening search on today's gateway, as the window sends it with today's
-// document: the document's opening keyword under the publisher's adzone, no credit, no order.
+// document: the document's opening keyword under the publisher's adzone, in all categories as the
+// document says such a search goes (no category today), no credit, no order.
 std::vector<std::string> TodaySearchUrls(const SandboxServer &sandbox)
 {
     TXMLData config;
@@ -165,7 +166,9 @@ std::vector<std::string> TodaySearchUrls(const SandboxServer &sandbox)
     config.Load(records);
     records.conditions.nick = AdzoneOf(config.PublisherId());
     records.conditions.keyword = records.extra.opening_keyword;
-    records.conditions.cid = "0";
+    DocumentExtras extras;
+    extras.items = records.extra;
+    records.conditions.cid = ReadDocumentChoices(extras, {}, {}).allCategoriesId.value_or("0");
     records.conditions.page_no = "1";
     TTaobaokeItem items;
     const ATaobaokeItemInfo *rows = nullptr;
