@@ -12,10 +12,12 @@ TMyThread::TMyThread(std::atomic<int> &searching)
 TMyThread::~TMyThread()
 {
     {
+        // Under the lock, so that the idle wait cannot miss it between its test and its sleep.
         const std::lock_guard lock(m_mutex);
         m_runStop.request_stop();
+        m_thread.request_stop();
     }
-    m_thread.request_stop(); // wakes the idle wait
+    m_changed.notify_all();
     m_thread.join();
 }
 
@@ -47,7 +49,11 @@ void TMyThread::WaitIdle()
 void TMyThread::Execute(const std::stop_token &threadStop) noexcept
 {
     std::unique_lock lock(m_mutex);
-    while (m_changed.wait(lock, threadStop, [this] { return static_cast<bool>(m_next); })) {
+    for (;;) {
+        m_changed.wait(lock, [&] { return m_next || threadStop.stop_requested(); });
+        if (!m_next) {
+            return; // the thread's end was asked for, and no body waits
+        }
         Body body = std::exchange(m_next, nullptr);
         const std::stop_token stop = m_runStop.get_token();
         lock.unlock();

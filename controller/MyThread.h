@@ -39,7 +39,10 @@ private:
 
     std::atomic<int> &m_searching;
     std::mutex m_mutex;
-    std::condition_variable_any m_changed;
+    // A plain condition variable: condition_variable_any, which can wait on a stop token, holds a
+    // mutex of its own while it notifies, and the woken thread, which needs it too, then waits for
+    // it a second time; that doubled the worker's wake-up at every search (about 80 us here).
+    std::condition_variable m_changed;
     Body m_next;                // handed over, not yet taken
     std::stop_source m_runStop; // of the body handed over last
     std::jthread m_thread;      // last: it uses the members above
