@@ -71,8 +71,6 @@ public:
 
     const Node &At(Index index) const { return m_nodes[index]; }
 
-    bool IsEmpty() const { return m_nodes.empty(); }
-
     // The top element: the first node appended.
     static constexpr Index kTop = 0;
 
