@@ -46,11 +46,14 @@ python3 bench/peer/velmora_peer.py >"$work/peer.csv"
 "$build/bench/velmora_clients_bench" --dump >"$work/clients.dump"
 python3 bench/peer/velmora_peer.py --dump >"$work/peer.dump"
 echo "Running the search benchmark..." >&2
-# One run per benchmark: the csv format wants the same counters in every row of a run.
-for bench in SearchOverhead:search TodaySearchOverhead:today SearchWireBytes:wire \
-    SecondSearchOverHttps:reuse; do
-    IFS=: read -r name file <<<"$bench"
+# One run per benchmark: the csv format wants the same counters in every row of a run. The
+# searches' ratios move by several hundredths from one run to the next on a loaded machine (the
+# sandbox shares the processors), so each is the median of five runs.
+for bench in SearchOverhead:search:5 TodaySearchOverhead:today:5 SearchWireBytes:wire:1 \
+    SecondSearchOverHttps:reuse:1; do
+    IFS=: read -r name file repetitions <<<"$bench"
     "$build/bench/velmora_search_bench" --benchmark_format=csv --benchmark_filter="^$name/" \
+        --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
         >"$work/$file.csv" 2>/dev/null
 done
 for latency in 0 100; do
@@ -76,10 +79,10 @@ clients() { # benchmark name -> its CPU time in microseconds
         printf "%.2f", $4 * scale }' "$work/clients.csv"
 }
 peer() { awk -F, -v n="$1" '$1 == n { printf "%.2f", $2 }' "$work/peer.csv"; }
-search() { # latency, column (search_ms raw_ms ratio)[, run: search or today] -> value
+search() { # latency, column (search_ms raw_ms ratio)[, run: search or today] -> its median
     awk -F, -v lat="latency_ms:$1/" -v col="\"$2\"" '
         NR == 1 { for (i = 1; i <= NF; i++) if ($i == col) c = i; next }
-        index($1, lat) { printf "%.3g", $c }' "$work/${3:-search}.csv"
+        index($1, lat) && $1 ~ /_median"$/ { printf "%.3g", $c }' "$work/${3:-search}.csv"
 }
 counter() { # csv file, column -> the value in its one row
     awk -F, -v col="\"$2\"" '
