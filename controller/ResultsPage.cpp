@@ -112,6 +112,14 @@ void AppendPictureAddressValue(std::string &out, std::string_view address)
     }
 }
 
+// A row without a badge shows none, rather than the blank address.
+void AppendBadgeAddressValue(std::string &out, std::string_view address)
+{
+    if (!address.empty()) {
+        AppendAddressValue(out, address);
+    }
+}
+
 // Appends the template with each "%s", in order, replaced by the next value, unchanged.
 void AppendTemplate(std::string &out,
                     std::string_view pattern,
@@ -153,9 +161,7 @@ struct BlockValues
         AppendShortenedEscaped(price, row.price, kMaxPriceCharacters);
         AppendShortenedEscaped(nick, row.nick, kMaxNickCharacters);
         AppendShortenedEscaped(location, row.location, kMaxLocationCharacters);
-        if (!row.credit_pic_url.empty()) {
-            AppendAddressValue(badge, row.credit_pic_url);
-        }
+        AppendBadgeAddressValue(badge, row.credit_pic_url);
     }
 };
 
@@ -222,7 +228,9 @@ std::string PictureAddressValue(std::string_view address)
 
 std::string BadgeAddressValue(std::string_view address)
 {
-    return address.empty() ? std::string() : AddressValue(address);
+    std::string value;
+    AppendBadgeAddressValue(value, address);
+    return value;
 }
 
 std::string BuildItemBlock(const Info &row)
