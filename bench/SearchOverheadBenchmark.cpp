@@ -6,11 +6,21 @@
 // server) and 100 (a far one). The same against today's gateway with today's document, where a
 // search is one GET, the item search: there is no seller lookup.
 //
+// The sandbox stands in for a gateway on another machine, so its threads run on a processor of
+// their own (when there are two or more; sandbox_cpu says which, -1 none), and the program and the
+// raw requests run wherever the scheduler puts them. When it shared every processor, the thread
+// that serves a connection followed the thread that asked (a socket's wake-up pulls the woken
+// thread to the waker's processor): the window's worker and the raw requests were served on
+// different processors, and on a virtual machine whose processors' speed differs from moment to
+// moment (the same loop took 0.11 s on one and 0.18 s on the other), which of them was the faster
+// moved the ratio more than the program's own work did.
+//
 // Beside it: the bytes one search's two answers take on the wire, compressed as the program asks
 // for them and not; and a search that follows another over https, where every new connection
 // costs its handshakes (200 ms added to each) besides the 100 ms before each answer, so that it
 // costs its two answers' latency only when both clients keep their connections.
 
+#include "bench/SandboxProcessor.h"
 #include "clients/TaobaoUsers.h"
 #include "clients/TaobaokeItem.h"
 #include "config/XMLData.h"
@@ -28,6 +38,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -200,7 +211,12 @@ void MeasureSearchOverhead(benchmark::State &state, Dialect dialect)
     options.logRequests = false;
     options.dialect = dialect;
     options.faults.addedLatency = std::chrono::milliseconds(state.range(0));
-    const SandboxServer sandbox(options);
+    const std::optional<int> sandboxProcessor = ProcessorForSandbox();
+    const std::unique_ptr<const SandboxServer> started = [&] {
+        const ThreadsStartedOn bound(sandboxProcessor);
+        return std::make_unique<const SandboxServer>(options);
+    }();
+    const SandboxServer &sandbox = *started;
     RawRequests raw(dialect == Dialect::Today ? TodaySearchUrls(sandbox) : SearchUrls(sandbox));
 
     TimingWindowView view;
@@ -250,6 +266,7 @@ void MeasureSearchOverhead(benchmark::State &state, Dialect dialect)
     state.counters["raw_ms"] = rawMs / n;
     state.counters["ratio"] = rawMs > 0 ? controllerMs / rawMs : 0;
     state.counters["page_bytes"] = static_cast<double>(view.pageSize);
+    state.counters["sandbox_cpu"] = sandboxProcessor.value_or(-1);
 }
 
 void SearchOverhead(benchmark::State &state)

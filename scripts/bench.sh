@@ -8,7 +8,8 @@
 #   - a search through the main window's logic against its two raw requests, at 0, 20 and 100 ms
 #     of added latency (build/bench/velmora_search_bench); goals: at most 1.25 times at 0 ms,
 #     1.05 times at 20 and 100 ms; and the same on today's gateway with today's document, where a
-#     search is the one item search (0 and 20 ms; the same goals)
+#     search is the one item search (0 and 20 ms; the same goals); the sandbox runs on a processor
+#     of its own, as a gateway on another machine would
 #   - the bytes a search's two answers take on the wire, compressed as the program asks for them
 #     against uncompressed; goal: at most a quarter
 #   - a search that follows another over https, with 100 ms before each answer and 200 ms on each
