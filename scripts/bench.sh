@@ -48,8 +48,9 @@ python3 bench/peer/velmora_peer.py >"$work/peer.csv"
 python3 bench/peer/velmora_peer.py --dump >"$work/peer.dump"
 echo "Running the search benchmark..." >&2
 # One run per benchmark: the csv format wants the same counters in every row of a run. The
-# searches' ratios move by several hundredths from one run to the next on a loaded machine (the
-# sandbox shares the processors), so each is the median of five runs.
+# searches' ratios move by a few hundredths from one run to the next on a loaded machine (a
+# virtual machine's processors change speed from moment to moment), so each is the median of five
+# runs.
 for bench in SearchOverhead:search:5 TodaySearchOverhead:today:5 SearchWireBytes:wire:1 \
     SecondSearchOverHttps:reuse:1; do
     IFS=: read -r name file repetitions <<<"$bench"
