@@ -1,8 +1,8 @@
 #pragma once
 
-#include "checker/RequestVocabulary.h"
 #include "checker/Verdict.h"
 #include "clients/CallOutcome.h"
+#include "config/RequestVocabulary.h"
 
 #include <chrono>
 #include <string>

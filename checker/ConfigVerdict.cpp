@@ -74,15 +74,24 @@ Verdict DocumentVerdict(const ConfigOutcome &outcome, const TransferTarget &targ
     return {true, "fetched", {}};
 }
 
-Verdict
-KeysVerdict(const ConfigOutcome &outcome, const std::string &appKey, const std::string &appSecret)
+Verdict KeysVerdict(const ConfigOutcome &outcome,
+                    const std::string &appKey,
+                    const std::string &appSecret,
+                    Signing signing)
 {
     const bool aboutApi = outcome.status == ConfigStatus::ApiMissing
             || outcome.path.starts_with("api/") || outcome.path == "api";
     if (outcome.status != ConfigStatus::Ok && aboutApi) {
-        return ElementVerdict(outcome);
+        Verdict verdict = ElementVerdict(outcome);
+        if (outcome.path == "api/app_sec") {
+            verdict.advice.push_back(std::string(kRelayAdvice));
+        }
+        return verdict;
     }
-    Verdict verdict{true, "key " + appKey + ", secret " + SecretPresence(appSecret), {}};
+    const std::string signer = signing == Signing::Relay
+            ? std::string("signed by the relay (api/signing relay)")
+            : "secret " + SecretPresence(appSecret);
+    Verdict verdict{true, "key " + appKey + ", " + signer, {}};
     const auto fault = [&](std::string advice) {
         verdict.passed = false;
         verdict.advice.push_back(std::move(advice));
@@ -93,8 +102,12 @@ KeysVerdict(const ConfigOutcome &outcome, const std::string &appKey, const std::
         fault("api/app_key still holds the template's placeholder: put your application key "
               "there");
     }
+    if (signing == Signing::Relay) {
+        return verdict;
+    }
     if (appSecret.empty()) {
         fault("api/app_sec is empty: put your application secret there");
+        verdict.advice.push_back(std::string(kRelayAdvice));
     } else if (IsPlaceholder(appSecret)) {
         fault("api/app_sec still holds the template's placeholder: put your application "
               "secret there");

@@ -2,9 +2,11 @@
 
 #include "checker/TransferVerdict.h"
 #include "checker/Verdict.h"
+#include "clients/SignedRequest.h"
 #include "config/ConfigOutcome.h"
 
 #include <string>
+#include <string_view>
 
 namespace velmora {
 
@@ -16,10 +18,17 @@ inline constexpr const char *kTemplateHint =
 // The verdict on fetching and parsing the configuration document (LoadKeys' first half).
 Verdict DocumentVerdict(const ConfigOutcome &outcome, const TransferTarget &target);
 
-// The verdict on the api element, from LoadKeys' outcome and the key and secret it read. The
-// secret shows only as present with its length.
-Verdict
-KeysVerdict(const ConfigOutcome &outcome, const std::string &appKey, const std::string &appSecret);
+// The verdict on the api element, from LoadKeys' outcome, the key and secret it read and who
+// signs: the secret shows only as present with its length, and a relay needs none.
+Verdict KeysVerdict(const ConfigOutcome &outcome,
+                    const std::string &appKey,
+                    const std::string &appSecret,
+                    Signing signing);
+
+// How a publisher keeps the secret off the document that every shopper's program downloads.
+inline constexpr std::string_view kRelayAdvice =
+        "or keep the secret on your own server: run velmora-relay with this document and serve "
+        "the public document it makes (api/signing relay, no api/app_sec)";
 
 // The verdict on loading one client's section.
 Verdict SectionVerdict(const ConfigOutcome &outcome);

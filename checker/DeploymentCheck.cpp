@@ -2,9 +2,9 @@
 
 #include "checker/CallVerdict.h"
 #include "checker/ConfigVerdict.h"
-#include "checker/RequestVocabulary.h"
 #include "checker/TransferVerdict.h"
 #include "clients/FilledRows.h"
+#include "config/RequestVocabulary.h"
 #include "controller/CategoryList.h"
 #include "controller/LinkDecision.h"
 #include "controller/SearchConstants.h"
@@ -152,7 +152,9 @@ bool DeploymentCheck::CheckDocumentAndKeys()
         SkipRequests("needs the configuration document");
         return false;
     }
-    Add(Report(StepName::kKeys, {}, KeysVerdict(outcome, m_appKey, m_appSecret), {}));
+    const Signing signing = m_config.RequestSigning();
+    m_clients.ForEach([signing](auto &client) { client.SetSigning(signing); });
+    Add(Report(StepName::kKeys, {}, KeysVerdict(outcome, m_appKey, m_appSecret, signing), {}));
     if (loaded != 1) {
         // The program stops its start-up here, with no credentials.
         SkipSections("needs the keys");

@@ -160,11 +160,16 @@ SignedRequest BuildSignedRequest(const typename Traits::Conditions &conditions,
                                  const typename Traits::Info &info,
                                  const typename Traits::Name &name,
                                  const typename Traits::XML &xml,
-                                 std::string_view timestamp)
+                                 std::string_view timestamp,
+                                 Signing signing = Signing::Secret)
 {
     const std::string fields = FieldsList<Traits>(info, xml);
-    const RequestFrame frame{
-            name.gateway_url, name.sign, name.app_key, conditions.app_key, conditions.app_secret};
+    const RequestFrame frame{name.gateway_url,
+                             name.sign,
+                             name.app_key,
+                             conditions.app_key,
+                             conditions.app_secret,
+                             signing};
     return SignRequest(frame,
                        CollectParams<typename Traits::Conditions, typename Traits::Name>(
                                Traits::kParams, conditions, name, fields, timestamp));
@@ -221,7 +226,8 @@ public:
     {
         const std::string timestamp =
                 m_clockTimestamp ? m_timestampSource() : std::string(Traits::kFixedTimestamp);
-        return BuildSignedRequest<Traits>(m_conditions, m_info, m_name, m_xml, timestamp).url;
+        return BuildSignedRequest<Traits>(m_conditions, m_info, m_name, m_xml, timestamp, m_signing)
+                .url;
     }
 
     bool Perform() noexcept
@@ -280,6 +286,10 @@ public:
 
     HttpClient &Http() { return m_http; }
 
+    // Who signs the requests: the client with its Conditions' secret, or the publisher's relay,
+    // to which the client sends them without a signature. The document says which.
+    void SetSigning(Signing signing) { m_signing = signing; }
+
     // Where the current time comes from; tests give a fixed one.
     void SetTimestampSource(std::function<std::string()> source)
     {
@@ -323,6 +333,7 @@ private:
     XML m_xml;
     CallOutcome m_outcome;
     std::function<std::string()> m_timestampSource = &LocalTimestamp;
+    Signing m_signing = Signing::Secret;
     // The clock gives the timestamp, unless the client sends a fixed one and the call's section
     // did not ask for the clock.
     bool m_clockTimestamp = Traits::kFixedTimestamp.empty();

@@ -161,21 +161,31 @@ SignedRequest SignRequest(const RequestFrame &frame, const std::vector<RequestPa
         std::ranges::stable_sort(sent, {}, &Sent::name);
     }
 
+    // The relay signs what it is sent: the program then builds no sign text at all.
+    const bool sign = frame.signing == Signing::Secret;
     std::string &signText = request.signText;
     std::string &url = request.url;
-    signText.append(frame.appSecret);
+    if (sign) {
+        signText.append(frame.appSecret);
+    }
     url.append(frame.gatewayUrl).append("?");
     for (const Sent &entry : sent) {
+        const std::string_view value = entry.param ? entry.param->value : frame.appKey;
+        // Text is UTF-8 throughout the program, so its sign form is the value itself.
+        if (sign) {
+            signText.append(entry.name).append(value);
+        }
         url.append(entry.name).append("=");
-        if (!entry.param) {
-            signText.append(entry.name).append(frame.appKey);
-            AppendUnsafeBytesEscaped(url, frame.appKey);
-        } else {
-            // Text is UTF-8 throughout the program, so its sign form is the value itself.
-            signText.append(entry.name).append(entry.param->value);
+        if (entry.param) {
             AppendUrlForm(url, *entry.param);
+        } else {
+            AppendUnsafeBytesEscaped(url, frame.appKey);
         }
         url.append("&");
+    }
+    if (!sign) {
+        url.pop_back(); // the "&" that the sign pair would have followed
+        return request;
     }
     signText.append(frame.appSecret);
     url.append(frame.signName).append("=").append(Md5Hex(signText));

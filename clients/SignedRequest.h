@@ -24,6 +24,13 @@ struct RequestParam
     ValueKind kind;
 };
 
+// Who signs a request: the program with the secret from its document, or the publisher's relay,
+// which holds the secret itself and adds the signature to the unsigned request it is sent.
+enum class Signing {
+    Secret,
+    Relay,
+};
+
 // What every signed request starts with and ends with.
 struct RequestFrame
 {
@@ -32,6 +39,7 @@ struct RequestFrame
     std::string_view appKeyName;
     std::string_view appKey;
     std::string_view appSecret;
+    Signing signing = Signing::Secret;
 };
 
 struct SignedRequest
@@ -59,7 +67,8 @@ std::string LocalTimestampAt(std::time_t instant);
 
 // Sign text: secret, then the app key's name and value and every parameter's name and sign form,
 // in the byte order of the names (equal names in the given order, the key first), then secret.
-// URL: gateway "?" every "name=value&" in the same order, then the sign pair.
+// URL: gateway "?" every "name=value&" in the same order, then the sign pair. For the relay the
+// sign text stays empty and the URL ends after the last "&"-terminated pair, without a sign pair.
 SignedRequest SignRequest(const RequestFrame &frame, const std::vector<RequestParam> &params);
 
 } // namespace velmora

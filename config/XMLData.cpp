@@ -32,6 +32,7 @@ int TXMLData::ReadKeys(std::string_view document, std::string &appKey, std::stri
 {
     m_outcome = {};
     m_publisherId.clear();
+    m_signing = Signing::Secret;
     m_document.SetStopToken(m_http.StopToken());
     try {
         m_document.LoadFromText(document);
@@ -49,8 +50,15 @@ int TXMLData::ReadKeys(std::string_view document, std::string &appKey, std::stri
         }
         const XmlNode api = root.ChildByName("api");
         appKey = ReadChild(api, "api", "app_key", m_outcome).Text();
+        // Optional: a document served by the publisher's relay says so and holds no secret; the
+        // relay signs. Any secret such a document still carries is left unread.
+        reading = "api/signing";
+        const auto signing = api.FindChild("signing");
+        m_signing = signing && signing->Text() == kRelaySigning ? Signing::Relay : Signing::Secret;
         reading = "api/app_sec";
-        appSecret = ReadChild(api, "api", "app_sec", m_outcome).Text();
+        appSecret = m_signing == Signing::Relay
+                ? std::string()
+                : ReadChild(api, "api", "app_sec", m_outcome).Text();
         // Optional: documents for the affiliate methods of 2010 hold none.
         reading = "api/pid";
         const auto pid = api.FindChild("pid");

@@ -16,12 +16,16 @@
 
 namespace velmora {
 
+// The value of api/signing in a document whose requests the publisher's relay signs.
+inline constexpr std::string_view kRelaySigning = "relay";
+
 // The remote configuration: fetches the publisher's document once and fills each client's
 // records from the client's section on request.
 class TXMLData
 {
 public:
-    // Fetches and parses the document at the URL, then reads api/app_key and api/app_sec.
+    // Fetches and parses the document at the URL, then reads api/app_key and api/app_sec (not the
+    // secret when api/signing names the relay as the signer: the secret is left empty then).
     // Returns 0 when the document cannot be fetched or parsed (both outputs unchanged) or when
     // reading fails after the key was read (the key already set). A document without these
     // elements gives empty texts and 1.
@@ -66,6 +70,10 @@ public:
     // the last LoadKeys or ReadKeys; empty when the document gives none.
     const std::string &PublisherId() const { return m_publisherId; }
 
+    // Who signs the requests, as api/signing said at the last LoadKeys or ReadKeys: the relay
+    // for "relay", the program with the document's secret otherwise.
+    Signing RequestSigning() const { return m_signing; }
+
     HttpClient &Http() { return m_http; }
 
     // How the last LoadKeys, ReadKeys or section load went; read-only, it changes no result.
@@ -78,6 +86,7 @@ private:
     XmlDocument m_document;
     ConfigOutcome m_outcome;
     std::string m_publisherId;
+    Signing m_signing = Signing::Secret;
 };
 
 } // namespace velmora

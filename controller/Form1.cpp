@@ -85,6 +85,9 @@ void TForm1::LoadDeployment(const std::stop_token &stop, std::uint64_t run) noex
                               m_catsRecords.conditions.app_secret)
                     == 1
             && !stop.stop_requested()) {
+            m_clients.ForEach([signing = XMLData1.RequestSigning()](auto &client) {
+                client.SetSigning(signing);
+            });
             LoadSection(XMLData1, m_catsRecords, m_deployment.gatewayUrl);
             m_usersRecords.conditions.app_key = m_catsRecords.conditions.app_key;
             m_usersRecords.conditions.app_secret = m_catsRecords.conditions.app_secret;

@@ -1,4 +1,4 @@
-#include "checker/RequestVocabulary.h"
+#include "config/RequestVocabulary.h"
 
 #include <algorithm>
 

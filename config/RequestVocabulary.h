@@ -19,7 +19,8 @@ struct ParameterRoute
     std::string nameElement;
     std::string valueElement;
     std::string value;
-    bool sent = true; // false: left out of this request, its value being empty
+    bool sent = true;                  // false: left out of this request, its value being empty
+    ValueKind kind = ValueKind::Plain; // how its value is signed and written into the URL
 };
 
 // A name the client reads the answer by, and the document element that gives it.
@@ -82,8 +83,13 @@ RequestVocabulary VocabularyOf(typename Traits::Conditions conditions,
             {"app_key", name.app_key, pathOf(name.app_key), "api/app_key", conditions.app_key});
     vocabulary.parameters.push_back({"sign", name.sign, pathOf(name.sign), "api/app_sec", {}});
     for (const auto &row : Traits::kParams) {
-        ParameterRoute route{
-                std::string(row.defaultName), name.*row.name, pathOf(name.*row.name), {}, {}, true};
+        ParameterRoute route{std::string(row.defaultName),
+                             name.*row.name,
+                             pathOf(name.*row.name),
+                             {},
+                             {},
+                             true,
+                             row.kind};
         switch (row.kind) {
         case ValueKind::Fields:
             route.value = FieldsList<Traits>(info, xml);
