@@ -15,6 +15,8 @@ packages=(
     desktop-file-utils appstream
     # the sandbox marketplace
     libcpp-httplib-dev libgd-dev zlib1g-dev
+    # the relay
+    libmicrohttpd-dev
     # the window
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
     libqt6webenginecore6-bin libgl1-mesa-dri

@@ -1,4 +1,4 @@
-#include "sandbox/AnswerCompression.h"
+#include "common/AnswerCompression.h"
 
 #include <zlib.h>
 
