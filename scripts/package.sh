@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Builds a Release tree with the given deployment values into build-package/ and makes a Debian
-# package of it with CPack; prints the package's path (the build's messages go to stderr).
+# Builds a Release tree with the given deployment values into build-package/ and makes its Debian
+# packages with CPack: the program's, then the relay's (velmora-relay). Prints their paths, one a
+# line in that order (the build's messages go to stderr).
 #
 #   scripts/package.sh [cmake -D options...]
 #
 # Every run configures afresh, so only the options given apply: a branded build leaves nothing
-# behind for the next one. Without options the package is the demo on the bundled sandbox.
-# A publisher's package, for example:
+# behind for the next one. Without options the program's package is the demo on the bundled
+# sandbox. A publisher's packages, for example:
 #   scripts/package.sh -DVELMORA_SITE_ROOT=https://www.example.com/ \
 #       -DVELMORA_AFFILIATE_NICK=mynick ... -DVELMORA_PACKAGE_NAME=example-shopper \
 #       -DVELMORA_PACKAGE_VERSION=7.2-1 -DVELMORA_PACKAGE_MAINTAINER="Example <dev@example.com>"
@@ -15,7 +16,7 @@ cd "$(dirname "$0")/.."
 
 case "${1:-}" in
 -h | --help)
-    sed -n '2,12s/^# \{0,1\}//p' "$0"
+    sed -n '2,13s/^# \{0,1\}//p' "$0"
     exit 0
     ;;
 esac
@@ -36,9 +37,21 @@ cmake --build "$build" -j2 >&2
 
 rm -rf "$build/packages"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$PWD/$build/packages" >&2
-package="$(find "$build/packages" -maxdepth 1 -name '*.deb' -print -quit)"
-if [ -z "$package" ]; then
-    echo "package.sh: CPack made no package" >&2
+program=""
+relay=""
+while IFS= read -r -d '' package; do
+    if [ "$(dpkg-deb --field "$package" Package)" = velmora-relay ]; then
+        relay="$package"
+    else
+        program="$package"
+    fi
+done < <(find "$build/packages" -maxdepth 1 -name '*.deb' -print0)
+if [ -z "$program" ]; then
+    echo "package.sh: CPack made no package of the program" >&2
     exit 1
 fi
-realpath "$package"
+realpath "$program"
+# A build without the relay (none in its tree) makes the program's package alone.
+if [ -n "$relay" ]; then
+    realpath "$relay"
+fi
