@@ -24,6 +24,9 @@ packages=(
     xvfb xauth fonts-noto-cjk
     # scripts/run.sh --screenshot: finding the window and saving a picture of it
     x11-utils imagemagick
+    # the relay's deployment tests: nginx with the shipped site, curl and openssl as its https
+    # client, systemd-analyze for the units
+    nginx curl openssl python3 systemd
     "$@"
 )
 

@@ -95,8 +95,23 @@ foreach(file IN LISTS shipped)
     endif()
 endforeach()
 
-# The installed sandbox and checker run from where they were installed.
-foreach(program velmora-sandbox velmora-check)
+# Each systemd unit starts an installed program. It names the program alone, which systemd looks
+# up in bin/ below /usr/local and /usr.
+foreach(file IN LISTS shipped)
+    if(file MATCHES "^lib/systemd/system/.*[.]service$")
+        file(STRINGS "${DESTDIR}${prefix}/${file}" exec REGEX "^ExecStart=")
+        string(REGEX REPLACE "^ExecStart=([^ ]*).*$" "\\1" exec "${exec}")
+        if(NOT "bin/${exec}" IN_LIST shipped)
+            fail("${prefix}/${file} starts '${exec}', which is not installed in ${prefix}/bin")
+        endif()
+    endif()
+endforeach()
+
+# The installed sandbox, checker and relay run from where they were installed.
+foreach(program velmora-sandbox velmora-check velmora-relay)
+    if(NOT "bin/${program}" IN_LIST shipped)
+        continue()
+    endif()
     execute_process(COMMAND "${DESTDIR}${prefix}/bin/${program}" --help
                     RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE output)
     if(NOT result EQUAL 0)
