@@ -131,6 +131,12 @@ const auto kOptions = std::to_array<RelayOption>({
              c.settings.gatewayTimeout =
                      std::chrono::milliseconds(Number(v, n, kMaxSeconds * 1000));
          }},
+        {"--gateway",
+         "URL",
+         "the gateway of the sections that name none (default: the build's)",
+         [](RelayCommandLine &c, auto, std::string_view v) {
+             c.settings.defaultGateway = v;
+         }},
         {"--ca-file",
          "FILE",
          "extra certificate authorities for the gateway's https",

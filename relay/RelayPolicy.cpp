@@ -59,7 +59,10 @@ bool SwitchedOff(const Records<Traits> &records)
 
 // The section's method, when the document holds the section and does not switch it off.
 template <class Traits>
-void AddSection(TXMLData &config, const XmlDocument &document, std::vector<RelayMethod> &methods)
+void AddSection(TXMLData &config,
+                const XmlDocument &document,
+                const std::string &defaultGateway,
+                std::vector<RelayMethod> &methods)
 {
     Records<Traits> records;
     config.Load(records);
@@ -75,7 +78,9 @@ void AddSection(TXMLData &config, const XmlDocument &document, std::vector<Relay
     RelayMethod method;
     method.section = vocabulary.section;
     method.method = vocabulary.method;
-    method.gatewayUrl = vocabulary.gatewayUrl;
+    method.gatewayUrl = vocabulary.gatewayFromDocument || defaultGateway.empty()
+            ? vocabulary.gatewayUrl
+            : defaultGateway;
     method.cacheFor = CacheTime(document, Traits::kSection);
     for (const ParameterRoute &route : vocabulary.parameters) {
         if (route.gatewayName == "app_key") {
@@ -121,7 +126,7 @@ std::chrono::seconds DefaultCacheTime(std::string_view section)
     return kHour;
 }
 
-RelayPolicy::RelayPolicy(std::string_view privateDocument)
+RelayPolicy::RelayPolicy(std::string_view privateDocument, const std::string &defaultGateway)
 {
     TXMLData config;
     if (config.ReadKeys(privateDocument, m_appKey, m_appSecret) != 1) {
@@ -140,12 +145,12 @@ RelayPolicy::RelayPolicy(std::string_view privateDocument)
     }
     XmlDocument document;
     document.LoadFromText(privateDocument);
-    AddSection<TaobaokeItemTraits>(config, document, m_methods);
-    AddSection<TaobaoUsersTraits>(config, document, m_methods);
-    AddSection<TaobaoCatsTraits>(config, document, m_methods);
-    AddSection<TaobaoShopTraits>(config, document, m_methods);
-    AddSection<TaobaokeShopTraits>(config, document, m_methods);
-    AddSection<TaobaokeListurlTraits>(config, document, m_methods);
+    AddSection<TaobaokeItemTraits>(config, document, defaultGateway, m_methods);
+    AddSection<TaobaoUsersTraits>(config, document, defaultGateway, m_methods);
+    AddSection<TaobaoCatsTraits>(config, document, defaultGateway, m_methods);
+    AddSection<TaobaoShopTraits>(config, document, defaultGateway, m_methods);
+    AddSection<TaobaokeShopTraits>(config, document, defaultGateway, m_methods);
+    AddSection<TaobaokeListurlTraits>(config, document, defaultGateway, m_methods);
     if (m_methods.empty()) {
         throw std::runtime_error("the private document names no method that is on");
     }

@@ -37,8 +37,9 @@ class RelayPolicy
 {
 public:
     // Reads the private document; raises std::runtime_error with a plain message when it cannot
-    // be read or names no key, no secret or no method.
-    explicit RelayPolicy(std::string_view privateDocument);
+    // be read or names no key, no secret or no method. A section that names no gateway sends to
+    // defaultGateway (empty: the build's).
+    explicit RelayPolicy(std::string_view privateDocument, const std::string &defaultGateway = {});
 
     // The method's rules, or none when no section that is on names it.
     const RelayMethod *Find(std::string_view method) const;

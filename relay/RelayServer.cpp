@@ -76,7 +76,7 @@ struct RelayServer::Impl
 {
     Impl(std::string privateDocument, RelaySettings relaySettings)
         : settings(std::move(relaySettings))
-        , policy(privateDocument)
+        , policy(privateDocument, settings.defaultGateway)
         , metrics(MethodNames(policy))
         , cache(MakeMemoryCache(settings.cacheBytes))
         , limiter(settings.rate, settings.burst)

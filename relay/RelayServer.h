@@ -31,6 +31,8 @@ struct RelaySettings
     std::chrono::milliseconds gatewayTimeout{3000};
     unsigned gatewayThreads = 8;
     std::string caFile; // extra authorities for the gateway's https
+    // The gateway of the sections that name none; empty: the build's.
+    std::string defaultGateway;
     bool accessLog = true;
 };
 

@@ -283,6 +283,48 @@ TEST_F(XMLDataTest, ADocumentWithoutApiGivesEmptyKeys)
     EXPECT_EQ(secret, "");
 }
 
+// Who signs: the document's secret, or the publisher's relay for a document that says so, whose
+// secret (should one be left in it) the program never reads.
+TEST_F(XMLDataTest, TheSigningElementNamesTheRelayInPlaceOfTheSecret)
+{
+    struct Case
+    {
+        const char *api;
+        Signing signing;
+        const char *secret;
+        ConfigStatus status;
+    };
+
+    const Case cases[] = {
+            {"<app_key>k</app_key><app_sec>s</app_sec>", Signing::Secret, "s", ConfigStatus::Ok},
+            {"<app_key>k</app_key><signing>relay</signing>", Signing::Relay, "", ConfigStatus::Ok},
+            {"<app_key>k</app_key><app_sec>s</app_sec><signing>relay</signing>",
+             Signing::Relay,
+             "",
+             ConfigStatus::Ok},
+            {"<app_key>k</app_key><app_sec>s</app_sec><signing>program</signing>",
+             Signing::Secret,
+             "s",
+             ConfigStatus::Ok},
+            {"<app_key>k</app_key><signing></signing>",
+             Signing::Secret,
+             "",
+             ConfigStatus::ElementMissing},
+            {"<app_key>k</app_key>", Signing::Secret, "", ConfigStatus::ElementMissing},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.api);
+        ASSERT_EQ(Load(std::string("<config><api>") + c.api + "</api></config>"), 1);
+        EXPECT_EQ(reader.RequestSigning(), c.signing);
+        EXPECT_EQ(key, "k");
+        EXPECT_EQ(secret, c.secret);
+        EXPECT_EQ(reader.LastOutcome().status, c.status);
+        if (c.status == ConfigStatus::ElementMissing) {
+            EXPECT_EQ(reader.LastOutcome().path, "api/app_sec");
+        }
+    }
+}
+
 TEST_F(XMLDataTest, ACommentInsideAValueDoesNotSplitIt)
 {
     ASSERT_EQ(Load("<c><api><app_key>1200<!-- key -->9127</app_key><app_sec>s<?x?>ec</app_sec>"

@@ -3,11 +3,13 @@
 // marketplace of 2010 and on today's runs over the table of dialects (tests/support/Dialects.h),
 // each dialect served its own template; what belongs to one dialect runs on that one alone.
 
+#include "clients/HttpClient.h"
 #include "clients/TaobaokeItem.h"
 #include "controller/CategoryList.h"
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
 #include "controller/SellerLink.h"
+#include "relay/RelayServer.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/ConfigDocument.h"
 #include "sandbox/SandboxServer.h"
@@ -95,6 +97,26 @@ protected:
         options.dialect = row.dialect;
         m_hostile = options.hostileSellers;
         SandboxFormTest::StartSandbox(std::move(options));
+        if (row.viaRelay) {
+            StartRelay();
+        }
+    }
+
+    // The publisher's relay in front of the sandbox: it holds the document the sandbox serves,
+    // secret and all, and the program reads the relay's public one. It keeps no answers, so that
+    // every request of the window reaches the sandbox as without it.
+    void StartRelay()
+    {
+        HttpClient http;
+        RelaySettings settings;
+        settings.port = 0;
+        settings.rate = 0;
+        settings.cacheBytes = 0;
+        settings.accessLog = false;
+        settings.documentPath = sandbox->ConfigPath();
+        settings.defaultGateway = sandbox->GatewayUrl();
+        relay = std::make_unique<RelayServer>(http.Get(sandbox->ConfigUrl()), settings);
+        deployment.siteRoot = relay->Url();
     }
 
     std::map<std::string, std::string> LastItemSearch() const
@@ -136,6 +158,7 @@ protected:
     }
 
     const DialectRow &row;
+    std::unique_ptr<RelayServer> relay;
 
 private:
     bool m_hostile = false;
@@ -196,6 +219,16 @@ TEST_P(Form1DialectTest, StartsWithTheFetchedTreeAndRunsTheOpeningSearch)
         calls.push_back(*row.userLookup);
     }
     EXPECT_EQ(GatewayCalls(), calls);
+    if (relay) {
+        // The program's calls went through the relay, which signed them (the sandbox refuses a
+        // request without a good signature).
+        HttpClient http;
+        const std::string metrics = http.Get(relay->Url() + "metrics");
+        EXPECT_NE(metrics.find("{method=\"" + row.itemSearch + "\",outcome=\"miss\"} 1"),
+                  std::string::npos)
+                << metrics;
+        EXPECT_NE(LastItemSearch().count("sign"), 0u);
+    }
 
     const auto search = LastItemSearch();
     EXPECT_EQ(search.at("page_no"), "1");
@@ -550,9 +583,20 @@ TEST_P(Form1DialectTest, ANodeLoadsAtMostSixtySubCategoriesOnce)
     EXPECT_GT(TheCatalogue(false).ChildrenOf(21).size(), 60u);
 }
 
+// Both dialects, and today's through the publisher's relay.
+std::vector<DialectRow> FormRows()
+{
+    std::vector<DialectRow> rows = DialectRows();
+    DialectRow relayed = RowOf(Dialect::Today);
+    relayed.name = "TodayThroughTheRelay";
+    relayed.viaRelay = true;
+    rows.push_back(relayed);
+    return rows;
+}
+
 INSTANTIATE_TEST_SUITE_P(Dialects,
                          Form1DialectTest,
-                         testing::ValuesIn(DialectRows()),
+                         testing::ValuesIn(FormRows()),
                          DialectCaseName);
 
 // The marketplace of 2010 alone.

@@ -58,6 +58,8 @@ struct DialectRow
     // The category a search in all categories sends; none: no category (today's gateway has no id
     // for all of them).
     std::optional<std::string> allCategories;
+    // The program reaches the gateway through the publisher's relay, which signs its requests.
+    bool viaRelay = false;
 };
 
 inline const std::vector<DialectRow> &DialectRows()
