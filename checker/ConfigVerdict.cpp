@@ -115,6 +115,18 @@ Verdict KeysVerdict(const ConfigOutcome &outcome,
     return verdict;
 }
 
+Verdict RelayRefusalVerdict(const std::string &answer, const std::string &relay)
+{
+    if (answer.find(kRelayUnknownMethod) != std::string::npos) {
+        return {true, "refused: the relay signs no method the document does not name", {}};
+    }
+    return {false,
+            "the relay forwarded a method the document does not name",
+            {"the relay at " + relay + " passed " + std::string(kRefusalProbeMethod)
+             + " on to the gateway: anyone can call every method of your application through "
+               "it; run velmora-relay, which signs only the methods the private document names"}};
+}
+
 Verdict SectionVerdict(const ConfigOutcome &outcome)
 {
     return ElementVerdict(outcome);

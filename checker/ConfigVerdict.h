@@ -4,6 +4,7 @@
 #include "checker/Verdict.h"
 #include "clients/SignedRequest.h"
 #include "config/ConfigOutcome.h"
+#include "config/RelayProtocol.h"
 
 #include <string>
 #include <string_view>
@@ -24,6 +25,20 @@ Verdict KeysVerdict(const ConfigOutcome &outcome,
                     const std::string &appKey,
                     const std::string &appSecret,
                     Signing signing);
+
+// The keys step's warning for a document that serves its secret to anyone.
+inline constexpr std::string_view kPublishedSecretWarning =
+        "the document serves api/app_sec to anyone who opens its address, and with it every "
+        "method of your application (its orders, its links, its call quota): keep the secret on "
+        "your own server behind velmora-relay (README: \"Keeping the secret: the relay\")";
+
+// The method the relay refusal step asks a relay to sign: one that reads the publisher's orders,
+// which no document names.
+inline constexpr std::string_view kRefusalProbeMethod = "taobao.tbk.order.details.get";
+
+// The relay refusal step's verdict on the relay's answer to kRefusalProbeMethod: passed only for
+// the relay's own refusal of a method its document does not name.
+Verdict RelayRefusalVerdict(const std::string &answer, const std::string &relay);
 
 // How a publisher keeps the secret off the document that every shopper's program downloads.
 inline constexpr std::string_view kRelayAdvice =

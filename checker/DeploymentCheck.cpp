@@ -152,9 +152,14 @@ bool DeploymentCheck::CheckDocumentAndKeys()
         SkipRequests("needs the configuration document");
         return false;
     }
-    const Signing signing = m_config.RequestSigning();
-    m_clients.ForEach([signing](auto &client) { client.SetSigning(signing); });
-    Add(Report(StepName::kKeys, {}, KeysVerdict(outcome, m_appKey, m_appSecret, signing), {}));
+    m_signing = m_config.RequestSigning();
+    m_clients.ForEach([this](auto &client) { client.SetSigning(m_signing); });
+    StepReport keys =
+            Report(StepName::kKeys, {}, KeysVerdict(outcome, m_appKey, m_appSecret, m_signing), {});
+    if (m_signing == Signing::Secret && !m_appSecret.empty()) {
+        keys.warnings.emplace_back(kPublishedSecretWarning);
+    }
+    Add(std::move(keys));
     if (loaded != 1) {
         // The program stops its start-up here, with no credentials.
         SkipSections("needs the keys");
@@ -252,6 +257,37 @@ void DeploymentCheck::CheckRequests()
     Categories();
     ShopSteps(shopMethod, linkMethod);
     KeywordLink();
+    if (m_signing == Signing::Relay) {
+        RelayRefusal();
+    }
+}
+
+void DeploymentCheck::RelayRefusal()
+{
+    const std::string gateway =
+            m_item.name.gateway_url.empty() ? DefaultGatewayUrl() : m_item.name.gateway_url;
+    const auto nameOr = [](const std::string &name, const char *builtIn) {
+        return name.empty() ? std::string(builtIn) : name;
+    };
+    const std::string url = gateway + "?" + nameOr(m_item.name.app_key, "app_key") + "="
+            + EncodeUnsafeBytes(m_appKey) + "&format=xml&" + nameOr(m_item.name.method, "method")
+            + "=" + std::string(kRefusalProbeMethod)
+            + "&sign_method=md5&timestamp=" + UrlEncode(LocalTimestamp()) + "&v=2.0";
+    HttpClient http;
+    http.SetReadTimeout(m_settings.deployment.readTimeout);
+    http.SetCaFile(m_settings.deployment.caFile);
+    const auto start = Clock::now();
+    Verdict verdict;
+    try {
+        verdict = RelayRefusalVerdict(http.Get(url), gateway);
+    } catch (const HttpError &) {
+        verdict = TransferVerdict(http.LastTransfer(),
+                                  {"the relay",
+                                   gateway,
+                                   "the document's gateway addresses",
+                                   m_settings.deployment.readTimeout});
+    }
+    Add(Report(StepName::kRelayRefusal, std::string(kRefusalProbeMethod), verdict, Since(start)));
 }
 
 void DeploymentCheck::ShopSteps(const std::string &shopMethod, const std::string &linkMethod)

@@ -55,6 +55,8 @@ private:
     void ShopSteps(const std::string &shopMethod, const std::string &linkMethod);
     void ShopLink(const std::string &sid);
     void KeywordLink();
+    // Where the relay signs: sends it a method the document does not name, which it must refuse.
+    void RelayRefusal();
     // Once a gateway has refused a method as retired: the retired methods of the steps skipped.
     void NameSkippedRetiredMethods();
 
@@ -86,6 +88,7 @@ private:
 
     std::string m_appKey;
     std::string m_appSecret;
+    Signing m_signing = Signing::Secret;
     Records<TaobaokeItemTraits> m_item;
     Records<TaobaoUsersTraits> m_users;
     Records<TaobaoCatsTraits> m_cats;

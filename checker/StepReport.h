@@ -46,6 +46,8 @@ inline constexpr std::string_view kCategories = "top-level categories";
 inline constexpr std::string_view kShopLookup = "shop lookup";
 inline constexpr std::string_view kShopLink = "shop link";
 inline constexpr std::string_view kKeywordLink = "keyword link";
+// Only where the publisher's relay signs: a method the document does not name is refused.
+inline constexpr std::string_view kRelayRefusal = "relay refusal";
 } // namespace StepName
 
 } // namespace velmora

@@ -9,15 +9,13 @@
 #include "clients/TaobaokeShop.h"
 #include "clients/XmlDocument.h"
 #include "config/ConfigOutcome.h"
+#include "config/RelayProtocol.h"
 #include "config/SectionTables.h"
 
 #include <string>
 #include <string_view>
 
 namespace velmora {
-
-// The value of api/signing in a document whose requests the publisher's relay signs.
-inline constexpr std::string_view kRelaySigning = "relay";
 
 // The remote configuration: fetches the publisher's document once and fills each client's
 // records from the client's section on request.

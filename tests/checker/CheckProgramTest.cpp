@@ -144,7 +144,7 @@ TEST_F(CheckProgramRunTest, ExitsZeroOnlyWhenEveryStepPassed)
     StartSandbox();
     EXPECT_EQ(Run({}), kCheckPassed);
     // Passed, though warned of the sandbox's plain http.
-    EXPECT_NE(out.str().find("\nAll 14 steps passed, 7 with a warning.\n"), std::string::npos)
+    EXPECT_NE(out.str().find("\nAll 14 steps passed, 8 with a warning.\n"), std::string::npos)
             << out.str();
     EXPECT_NE(out.str().find("secret present, 32 characters"), std::string::npos);
     EXPECT_EQ(Run({"--quiet"}), kCheckPassed);
@@ -154,7 +154,7 @@ TEST_F(CheckProgramRunTest, ExitsZeroOnlyWhenEveryStepPassed)
     faults.http500 = {"taobao.itemcats.get"};
     sandbox->SetFaults(faults);
     EXPECT_EQ(Run({}), kCheckFailed);
-    EXPECT_NE(out.str().find("13 of 14 steps passed, 1 failed, 0 skipped, 7 with a warning."),
+    EXPECT_NE(out.str().find("13 of 14 steps passed, 1 failed, 0 skipped, 8 with a warning."),
               std::string::npos)
             << out.str();
     EXPECT_EQ(Run({"--quiet"}), kCheckFailed);

@@ -71,7 +71,8 @@ TEST_F(SandboxCheckTest, TheProgramChecksTheSiteRootAndPathItIsGiven)
             "--site-root", sandbox->SiteRoot(), "--config-path", sandbox->ConfigPath()};
     const Finished passed = RunChecker(args, caFile.Path());
     EXPECT_EQ(passed.status, 0) << passed.output;
-    EXPECT_NE(passed.output.find("\nAll 14 steps passed.\n"), std::string::npos) << passed.output;
+    EXPECT_NE(passed.output.find("\nAll 14 steps passed, 1 with a warning.\n"), std::string::npos)
+            << passed.output;
     const Finished untrusted = RunChecker(args);
     EXPECT_EQ(untrusted.status, 1) << untrusted.output;
     EXPECT_NE(untrusted.output.find("FAILED: certificate not trusted"), std::string::npos)

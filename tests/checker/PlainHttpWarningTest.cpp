@@ -1,6 +1,7 @@
 // The warning on steps that go over plain http: which steps carry it, and that it fails nothing.
 
 #include "checker/CheckProgram.h"
+#include "checker/ConfigVerdict.h"
 #include "checker/PlainHttpWarning.h"
 #include "tests/checker/CheckerTestSupport.h"
 #include "tests/support/TemporaryFile.h"
@@ -61,8 +62,13 @@ struct TransportCase
 TEST_F(SandboxCheckTest, WarnsOfPlainHttpOnEveryStepThatSendsItWithoutFailing)
 {
     const TransportCase cases[] = {
-            {"plain http", false, false, kCheckPassed, 7, "All 14 steps passed, 7 with a warning."},
-            {"https, authority trusted", true, true, kCheckPassed, 0, "All 14 steps passed."},
+            {"plain http", false, false, kCheckPassed, 7, "All 14 steps passed, 8 with a warning."},
+            {"https, authority trusted",
+             true,
+             true,
+             kCheckPassed,
+             0,
+             "All 14 steps passed, 1 with a warning."},
             {"https, authority unknown",
              true,
              false,
@@ -87,10 +93,13 @@ TEST_F(SandboxCheckTest, WarnsOfPlainHttpOnEveryStepThatSendsItWithoutFailing)
         EXPECT_NE(report.find(c.text), std::string::npos) << c.label << report;
 
         std::size_t warnings = 0;
-        for (auto at = report.find("\n    warning: "); at != std::string::npos;
-             at = report.find("\n    warning: ", at + 1)) {
+        for (auto at = report.find(kPlainHttpWarning); at != std::string::npos;
+             at = report.find(kPlainHttpWarning, at + 1)) {
             ++warnings;
-            EXPECT_NE(report.find(kPlainHttpWarning, at), std::string::npos);
+        }
+        // The sandbox serves its secret in the document, as every document without a relay does.
+        if (c.status == kCheckPassed) {
+            EXPECT_NE(report.find(kPublishedSecretWarning), std::string::npos) << c.label;
         }
         EXPECT_EQ(warnings, c.warnings) << c.label << report;
         if (c.warnings > 0) {
