@@ -102,8 +102,9 @@ secure_scratch
 
 package="${1:-}"
 if [ -z "$package" ]; then
-    # The newest package that scripts/package.sh made.
-    package="$(find build-package/packages -maxdepth 1 -name '*.deb' -printf '%T@ %p\n' 2>/dev/null \
+    # The newest program package that scripts/package.sh made (the relay's is checked apart).
+    package="$(find build-package/packages -maxdepth 1 -name '*.deb' ! -name 'velmora-relay_*' \
+        -printf '%T@ %p\n' 2>/dev/null \
         | sort -rn | head -n1 | cut -d' ' -f2- || true)"
 fi
 if [ -z "$package" ] || [ ! -f "$package" ]; then
