@@ -74,11 +74,12 @@ std::string Printable(std::string_view text)
 
 struct RelayServer::Impl
 {
-    Impl(std::string privateDocument, RelaySettings relaySettings)
+    Impl(const std::string &privateDocument, RelaySettings relaySettings)
         : settings(std::move(relaySettings))
         , policy(privateDocument, settings.defaultGateway)
         , metrics(MethodNames(policy))
-        , cache(MakeMemoryCache(settings.cacheBytes))
+        , cache(settings.cacheAddress.empty() ? MakeMemoryCache(settings.cacheBytes)
+                                              : MakeRedisCache(settings.cacheAddress))
         , limiter(settings.rate, settings.burst)
         , forwarder(*cache,
                     metrics,
@@ -90,10 +91,6 @@ struct RelayServer::Impl
                        + (settings.documentPath.empty() ? std::string(kBuildDocumentPath)
                                                         : settings.documentPath))
     {
-        if (!settings.cacheAddress.empty()) {
-            throw std::runtime_error(
-                    "this build keeps its cache in memory only: leave out --cache");
-        }
         Start();
         const std::string listening = Url();
         publicDocument =
@@ -292,7 +289,7 @@ struct RelayServer::Impl
         exchange.json = request.json;
         if (auto answer = cache->Find(request.cacheKey)) {
             metrics.CountRequest(exchange.method, RelayOutcome::Hit);
-            return Send(connection, exchange, MHD_HTTP_OK, std::move(answer), "hit");
+            return Send(connection, exchange, MHD_HTTP_OK, answer, "hit");
         }
         exchange.suspended = true;
         MHD_suspend_connection(connection);
@@ -344,7 +341,7 @@ struct RelayServer::Impl
                         "failed");
         }
         metrics.CountRequest(exchange.method, RelayOutcome::Miss);
-        return Send(connection, exchange, MHD_HTTP_OK, std::move(answer), "miss");
+        return Send(connection, exchange, MHD_HTTP_OK, answer, "miss");
     }
 
     static std::string ContentType(bool json)
@@ -388,7 +385,7 @@ struct RelayServer::Impl
     MHD_Result Send(MHD_Connection *connection,
                     Exchange &exchange,
                     unsigned status,
-                    std::shared_ptr<const CachedAnswer> answer,
+                    const std::shared_ptr<const CachedAnswer> &answer,
                     std::string_view outcome)
     {
         const char *accepts =
@@ -435,7 +432,11 @@ struct RelayServer::Impl
         const std::string line = "velmora-relay: " + Printable(exchange.client) + " " + what + " "
                 + std::string(outcome) + " " + std::to_string(status) + " " + std::to_string(bytes)
                 + " " + std::to_string(elapsed.count()) + "ms\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
+        if (settings.logLine) {
+            settings.logLine(line);
+        } else {
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
     }
 
     RelaySettings settings;
@@ -455,8 +456,8 @@ struct RelayServer::Impl
 
 namespace velmora {
 
-RelayServer::RelayServer(std::string privateDocument, RelaySettings settings)
-    : m_impl(std::make_unique<Impl>(std::move(privateDocument), std::move(settings)))
+RelayServer::RelayServer(const std::string &privateDocument, RelaySettings settings)
+    : m_impl(std::make_unique<Impl>(privateDocument, std::move(settings)))
 {}
 
 RelayServer::~RelayServer() = default;

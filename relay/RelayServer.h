@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -34,6 +36,8 @@ struct RelaySettings
     // The gateway of the sections that name none; empty: the build's.
     std::string defaultGateway;
     bool accessLog = true;
+    // Where the access log's lines go; none: standard error, for the journal.
+    std::function<void(std::string_view line)> logLine;
 };
 
 // velmora-relay's HTTP service: the public document, the checked and signed requests at
@@ -42,7 +46,7 @@ struct RelaySettings
 class RelayServer
 {
 public:
-    RelayServer(std::string privateDocument, RelaySettings settings);
+    RelayServer(const std::string &privateDocument, RelaySettings settings);
     ~RelayServer();
     RelayServer(const RelayServer &) = delete;
     RelayServer &operator=(const RelayServer &) = delete;

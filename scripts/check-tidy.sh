@@ -10,7 +10,7 @@ bash scripts/install-deps.sh clang-tidy-14
 bash scripts/build.sh >/dev/null
 
 mapfile -t sources < <(git ls-files 'app/*.cpp' 'checker/*.cpp' 'cli/*.cpp' 'clients/*.cpp' \
-    'common/*.cpp' 'config/*.cpp' 'controller/*.cpp' 'sandbox/*.cpp' 'window/*.cpp')
+    'common/*.cpp' 'config/*.cpp' 'controller/*.cpp' 'relay/*.cpp' 'sandbox/*.cpp' 'window/*.cpp')
 echo "clang-tidy: checking ${#sources[@]} sources" >&2
 if ! run-clang-tidy-14 -clang-tidy-binary clang-tidy-14 -p build -j 2 -quiet "${sources[@]}" \
     >build/clang-tidy.log 2>&1; then

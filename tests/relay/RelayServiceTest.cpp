@@ -15,6 +15,8 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -311,9 +313,17 @@ TEST_F(RelayService, HostileClientsAreRefusedAndTheRelayStaysUp)
     EXPECT_TRUE(gateway.Targets().empty());
 }
 
-TEST_F(RelayService, TheSecretIsInNoAnswerDocumentOrMetric)
+TEST_F(RelayService, TheSecretIsInNoAnswerDocumentMetricOrLogLine)
 {
-    Start();
+    RelaySettings settings = RelayFixture::TestSettings();
+    auto log = std::make_shared<std::vector<std::string>>();
+    auto logMutex = std::make_shared<std::mutex>();
+    settings.accessLog = true;
+    settings.logLine = [log, logMutex](std::string_view line) {
+        const std::lock_guard lock(*logMutex);
+        log->emplace_back(line);
+    };
+    Start(settings);
     std::string everything = relay->PublicDocument() + Get(relay->DocumentUrl())
             + Get(relay->Url() + "metrics") + Get(relay->Url() + "healthz");
     for (const RefusalCase &c : kRefusals) {
@@ -323,6 +333,14 @@ TEST_F(RelayService, TheSecretIsInNoAnswerDocumentOrMetric)
     EXPECT_EQ(everything.find(RelayFixture::kSecret), std::string::npos);
     EXPECT_NE(Get(relay->DocumentUrl()).find("<signing>relay</signing>"), std::string::npos);
     EXPECT_EQ(Get(relay->DocumentUrl()).find("app_sec"), std::string::npos);
+    const std::lock_guard lock(*logMutex); // no request of the test's runs past here
+    EXPECT_GE(log->size(), std::size(kRefusals) + 5);
+    for (const std::string &line : *log) {
+        // A line names the method or the path, never a query: not the client's, nor the signed one.
+        EXPECT_EQ(line.find(RelayFixture::kSecret), std::string::npos) << line;
+        EXPECT_EQ(line.find('?'), std::string::npos) << line;
+        EXPECT_EQ(line.find("sign"), std::string::npos) << line;
+    }
 }
 
 } // namespace
