@@ -43,6 +43,22 @@ std::unique_ptr<AnswerCache> MakeMemoryCache(std::size_t maxBytes);
 std::unique_ptr<AnswerCache>
 MakeMemoryCache(std::size_t maxBytes, std::function<std::chrono::steady_clock::time_point()> now);
 
+// How long the Redis cache waits for Redis: each connection and each command at most `timeout`,
+// and after a failure it leaves Redis alone for `retryPause` (every call a miss meanwhile), so
+// that a Redis that is down or unreachable costs the relay's requests no waiting.
+struct RedisCacheTimings
+{
+    std::chrono::milliseconds timeout{200};
+    std::chrono::milliseconds retryPause{1000};
+};
+
+// The answers in a shared Redis at `address` (redis://HOST:PORT), so that relays behind one web
+// server share them; each expires on Redis's own clock. Redis being down, slow or holding a value
+// that is not an answer makes Find a miss and Store a no-op: nothing is ever raised by them.
+// Raises std::invalid_argument for an address not of that form; connects only when first used.
+std::unique_ptr<AnswerCache> MakeRedisCache(std::string_view address);
+std::unique_ptr<AnswerCache> MakeRedisCache(std::string_view address, RedisCacheTimings timings);
+
 // What one answer stored under the key counts against the memory cache's bound: the key, the
 // three strings and a fixed share for the entry's own bookkeeping.
 std::size_t CachedAnswerBytes(std::string_view key, const CachedAnswer &answer);

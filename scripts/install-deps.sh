@@ -16,7 +16,7 @@ packages=(
     # the sandbox marketplace
     libcpp-httplib-dev libgd-dev zlib1g-dev
     # the relay
-    libmicrohttpd-dev
+    libmicrohttpd-dev libhiredis-dev
     # the window
     qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools
     libqt6webenginecore6-bin libgl1-mesa-dri
@@ -27,6 +27,8 @@ packages=(
     # the relay's deployment tests: nginx with the shipped site, curl and openssl as its https
     # client, systemd-analyze for the units
     nginx curl openssl python3 systemd
+    # the relay's shared cache tests: a real Redis on a loopback port
+    redis-server
     "$@"
 )
 
