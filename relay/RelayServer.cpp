@@ -37,6 +37,7 @@ struct Exchange
     std::string client;
     std::string method; // the service method, once checked
     bool json = false;
+    bool headersTaken = false; // the access handler's first call, which answers nothing
     bool suspended = false;
     bool answered = false; // the pool thread has put the answer
     std::shared_ptr<const CachedAnswer> answer;
@@ -194,6 +195,12 @@ struct RelayServer::Impl
         auto *exchange = static_cast<Exchange *>(*context);
         if (!exchange) {
             return MHD_NO;
+        }
+        // An answer queued in the first call, before the library knows the request has no
+        // body, goes out with "Connection: close": a client's kept connection would be lost.
+        if (!exchange->headersTaken) {
+            exchange->headersTaken = true;
+            return MHD_YES;
         }
         if (*uploadSize != 0) {
             *uploadSize = 0; // a body is never read: the relay serves GET only

@@ -288,6 +288,23 @@ std::string Exchange(int port, const std::string &bytes)
     return answer;
 }
 
+// A program keeps its connection to the relay from one request to the next.
+TEST_F(RelayService, KeepsAClientsConnectionForItsNextRequest)
+{
+    Start();
+    const std::string request = "GET /router/rest?" + ItemQuery() + " HTTP/1.1\r\nHost: r\r\n\r\n";
+    const std::string last = "GET /healthz HTTP/1.1\r\nHost: r\r\nConnection: close\r\n\r\n";
+    const std::string answers = Exchange(relay->Port(), request + request + last);
+    std::size_t count = 0;
+    for (auto at = answers.find("HTTP/1.1 200"); at != std::string::npos;
+         at = answers.find("HTTP/1.1 200", at + 1)) {
+        ++count;
+    }
+    EXPECT_EQ(count, 3u) << answers.substr(0, 300);
+    EXPECT_EQ(answers.find("Connection: close"), answers.rfind("Connection: close"));
+    EXPECT_EQ(gateway.Targets().size(), 1u);
+}
+
 TEST_F(RelayService, HostileClientsAreRefusedAndTheRelayStaysUp)
 {
     RelaySettings settings = RelayFixture::TestSettings();
