@@ -27,6 +27,7 @@ constexpr std::array<std::string_view, RelayMetrics::kRefusalReasonCount> kRefus
         "rate",
         "busy",
         "bad_request",
+        "connections",
         kOther};
 
 constexpr std::array<double, RelayMetrics::kGatewayBucketCount - 1> kGatewayBounds = {

@@ -35,7 +35,7 @@ public:
     std::string Render() const;
 
     static constexpr std::size_t kOutcomeCount = 4;
-    static constexpr std::size_t kRefusalReasonCount = 13; // the fixed reasons and "other"
+    static constexpr std::size_t kRefusalReasonCount = 14; // the fixed reasons and "other"
     static constexpr std::size_t kGatewayBucketCount = 14; // the finite bounds and +Inf
 
 private:

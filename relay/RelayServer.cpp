@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
@@ -27,6 +28,9 @@ constexpr std::string_view kBuildDocumentPath = VELMORA_CONFIG_PATH;
 // What one request may bring with it: its request line and headers, within this.
 constexpr std::size_t kConnectionMemory = std::size_t{64} * 1024;
 constexpr unsigned kPollingThreads = 2;
+// Connections the library takes beyond the relay's bound, to close them at once: at its own
+// bound it stops accepting, and a client over it would wait unanswered in the listen queue.
+constexpr unsigned kRefusedConnectionsAtOnce = 64;
 
 // One request's state from its first line to its answer. A request waiting for the gateway is
 // suspended; the pool thread that has the answer puts it here and resumes the connection.
@@ -133,8 +137,8 @@ struct RelayServer::Impl
         }
         daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME,
                                   static_cast<std::uint16_t>(settings.port),
-                                  nullptr,
-                                  nullptr,
+                                  &Impl::Admit,
+                                  this,
                                   &Impl::Handle,
                                   this,
                                   MHD_OPTION_SOCK_ADDR,
@@ -142,7 +146,7 @@ struct RelayServer::Impl
                                   MHD_OPTION_THREAD_POOL_SIZE,
                                   kPollingThreads,
                                   MHD_OPTION_CONNECTION_LIMIT,
-                                  settings.maxConnections,
+                                  settings.maxConnections + kRefusedConnectionsAtOnce,
                                   MHD_OPTION_CONNECTION_TIMEOUT,
                                   static_cast<unsigned>(settings.clientTimeout.count()),
                                   MHD_OPTION_CONNECTION_MEMORY_LIMIT,
@@ -152,6 +156,9 @@ struct RelayServer::Impl
                                   this,
                                   MHD_OPTION_NOTIFY_COMPLETED,
                                   &Impl::End,
+                                  this,
+                                  MHD_OPTION_NOTIFY_CONNECTION,
+                                  &Impl::Track,
                                   this,
                                   MHD_OPTION_END);
         if (!daemon) {
@@ -166,6 +173,27 @@ struct RelayServer::Impl
     std::string Url() const
     {
         return "http://" + settings.address + ":" + std::to_string(port) + "/";
+    }
+
+    // A connection over the bound is closed as soon as it is accepted.
+    static MHD_Result Admit(void *self, const sockaddr *, socklen_t)
+    {
+        auto *impl = static_cast<Impl *>(self);
+        if (impl->openConnections.load() < impl->settings.maxConnections) {
+            return MHD_YES;
+        }
+        impl->metrics.CountRefusal("connections");
+        return MHD_NO;
+    }
+
+    static void Track(void *self, MHD_Connection *, void **, MHD_ConnectionNotificationCode code)
+    {
+        auto *impl = static_cast<Impl *>(self);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            ++impl->openConnections;
+        } else {
+            --impl->openConnections;
+        }
     }
 
     static void *Begin(void *self, const char *uri, MHD_Connection *)
@@ -457,6 +485,7 @@ struct RelayServer::Impl
     MHD_Daemon *daemon = nullptr;
     int port = 0;
     std::mutex resumeMutex;
+    std::atomic<unsigned> openConnections{0};
 };
 
 } // namespace velmora

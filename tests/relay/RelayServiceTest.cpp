@@ -10,9 +10,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -328,6 +331,66 @@ TEST_F(RelayService, HostileClientsAreRefusedAndTheRelayStaysUp)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
     EXPECT_EQ(Get(relay->Url() + "healthz"), "ok\n");
     EXPECT_TRUE(gateway.Targets().empty());
+}
+
+// Ten thousand connections at once: those over the bound are closed as they come, the rest are
+// held, and the relay serves again once they are gone.
+TEST_F(RelayService, ConnectionsOverTheBoundAreClosedAtOnce)
+{
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+    constexpr std::size_t kWanted = 10000;
+    // Half the descriptors this process may open where it may not open ten thousand more.
+    const std::size_t count = files.rlim_cur > kWanted + 1000 ? kWanted : files.rlim_cur / 2;
+    RelaySettings settings = RelayFixture::TestSettings();
+    settings.maxConnections = 256;
+    Start(settings);
+
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_port = htons(static_cast<std::uint16_t>(relay->Port()));
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::vector<int> sockets;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        ::connect(fd, reinterpret_cast<const sockaddr *>(&where), sizeof where);
+        sockets.push_back(fd);
+    }
+    // Closed by the relay: reading gives the end of the stream or a reset.
+    std::vector<bool> closed(count, false);
+    std::size_t closedCount = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const std::size_t held = settings.maxConnections + 64;
+    while (closedCount + held < count && std::chrono::steady_clock::now() < deadline) {
+        for (std::size_t i = 0; i < count; ++i) {
+            char byte = 0;
+            if (!closed[i]
+                && (::recv(sockets[i], &byte, 1, MSG_DONTWAIT) == 0 || errno == ECONNRESET)) {
+                closed[i] = true;
+                ++closedCount;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GE(closedCount + held, count);
+    EXPECT_LT(closedCount, count); // the bound's worth stays open
+    for (const int fd : sockets) {
+        ::close(fd);
+    }
+    bool served = false;
+    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+        served = Get(relay->Url() + "healthz") == "ok\n";
+        if (!served) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    EXPECT_TRUE(served);
+    EXPECT_EQ(Get(relay->Url() + "metrics")
+                      .find(R"(velmora_relay_refusals_total{reason="connections"} 0)"),
+              std::string::npos);
 }
 
 TEST_F(RelayService, TheSecretIsInNoAnswerDocumentMetricOrLogLine)
