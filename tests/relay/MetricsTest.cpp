@@ -98,6 +98,7 @@ TEST(MetricsTest, RendersEveryFamilyExactly)
             R"(velmora_relay_refusals_total{reason="rate"} 0)",
             R"(velmora_relay_refusals_total{reason="busy"} 0)",
             R"(velmora_relay_refusals_total{reason="bad_request"} 0)",
+            R"(velmora_relay_refusals_total{reason="connections"} 0)",
             R"(velmora_relay_refusals_total{reason="other"} 0)",
             "# HELP velmora_relay_gateway_seconds Time the gateway took to answer the relay.",
             "# TYPE velmora_relay_gateway_seconds histogram",
@@ -202,7 +203,8 @@ TEST(MetricsTest, EachKnownReasonCountsUnderItsOwnLabelAndAnyOtherAsOther)
                                               "too_many_parameters",
                                               "rate",
                                               "busy",
-                                              "bad_request"};
+                                              "bad_request",
+                                              "connections"};
     RelayMetrics metrics({});
     for (std::size_t n = 0; n < reasons.size(); ++n) {
         for (std::size_t count = 0; count <= n; ++count) {
