@@ -26,6 +26,13 @@
 #   - the peak memory of the whole process tree for a search whose answer holds forty items
 #     with 8,000,000 '"' in their titles and nicks, against an ordinary search (bench/hostile.sh);
 #     goal: at most 1.2 times
+#   - the relay (bench/relay.sh, the sandbox as its gateway): an item search through the relay,
+#     its cache off, against the same search sent signed to the gateway, 64 connections; goals:
+#     a median at most 0.3 ms and a 99th percentile at most 2 ms longer; a 20 KB answer from the
+#     relay's cache against nginx serving the same bytes as a file, 64 kept connections; goal:
+#     at least half nginx's requests per second; the relay's resident memory with 1,000 kept
+#     connections; goal: at most 64 MiB above its cache's bound; and 1,000 identical searches at
+#     once while the gateway takes 500 ms; goals: one gateway call and 1,000 answers
 #   scripts/bench.sh [RUNS] [SEARCHES]    RUNS: timed runs of each start-up program (default
 #                                         20); SEARCHES: the soak's searches (default 1000)
 set -euo pipefail
@@ -68,6 +75,8 @@ echo "Running the page shown again..." >&2
 bash bench/repeat.sh "$build" >"$work/repeat.txt" || true
 echo "Running the hostile answer..." >&2
 bash bench/hostile.sh "$build" >"$work/hostile.txt" || true
+echo "Running the relay..." >&2
+bash bench/relay.sh "$build" >"$work/relay.txt" || true
 echo "Running the soak ($searches searches)..." >&2
 # A soak with failed searches still reports its figures: the table marks them.
 bash bench/soak.sh "$build" "$searches" >"$work/soak.txt" || true
@@ -95,6 +104,7 @@ startup() { sed -n "s/^$2=//p" "$work/startup-$1.txt"; } # latency, key -> value
 soak() { sed -n "s/^soak_$1=//p" "$work/soak.txt"; }
 repeat() { sed -n "s/^repeat_$1=//p" "$work/repeat.txt"; }
 hostile() { sed -n "s/^hostile_$1=//p" "$work/hostile.txt"; }
+relay() { sed -n "s/^relay_$1=//p" "$work/relay.txt"; }
 ratio() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 met() { # value, limit
     if [ -z "$1" ]; then echo "not measured"; else
@@ -182,6 +192,33 @@ for kind in rss pss; do
     r="$(ratio "$huge" "$ordinary" || true)"
     row "Peak $label, one search: hostile / ordinary" "${r:-?}" "<= 1.2" "$(met "$r" 1.2)"
 done
+for kind in direct relayed; do
+    row "Relay, item search, cache off, 64 connections: $kind p50/p99" \
+        "$(relay "${kind}_p50_ms") / $(relay "${kind}_p99_ms") ms" "" ""
+done
+added="$(relay added_p50_ms)"
+row "Relay: added median (p50) time" "${added:-?} ms" "<= 0.3 ms" "$(met "$added" 0.3)"
+added="$(relay added_p99_ms)"
+row "Relay: added 99th percentile time" "${added:-?} ms" "<= 2 ms" "$(met "$added" 2)"
+row "Relay: added p50 / p99 time on one connection" \
+    "$(relay added_one_p50_ms) / $(relay added_one_p99_ms) ms" "" ""
+row "Relay: its processor time per relayed search" "$(relay cpu_ms_per_search) ms" "" ""
+row "Relay: socket errors, failed answers (relay / sandbox, nginx)" \
+    "$(relay errors) / $(relay other_errors)" "" ""
+row "Relay, 20 KB answer from its cache, 64 kept connections" "$(relay cached_rps) req/s" "" ""
+row "nginx, the same 20 KB as a static file" "$(relay nginx_rps) req/s" "" ""
+r="$(relay cached_ratio)"
+row "Relay's cache / nginx" "${r:-?}" ">= 0.5" "$(met_at_least "$r" 0.5)"
+row "Relay: RSS with $(relay held_open) of 1000 connections kept" "$(relay rss_mib) MiB" "" ""
+above="$(relay rss_above_cache_mib)"
+row "Relay: RSS above its cache's bound ($(relay cache_bound_mib) MiB)" "${above:-?} MiB" \
+    "<= 64 MiB" "$(met "$above" 64)"
+calls="$(relay burst_gateway_calls)"
+row "Relay: gateway calls for 1000 identical searches at once" "${calls:-?}" "1" \
+    "$([ -n "$calls" ] && [ "$calls" -eq 1 ] && echo met || echo MISSED)"
+answers="$(relay burst_answers)"
+row "Relay: answers to those 1000 searches" "${answers:-?}" "1000" \
+    "$([ -n "$answers" ] && [ "$answers" -eq 1000 ] && echo met || echo MISSED)"
 failed="$(soak failed)"
 row "Soak, $(soak searches) searches: searches without a results page" "${failed:-?}" "0" "$(met "$failed" 0)"
 row "Soak: click to results page painted, median" "$(soak median_ms) ms" "" ""
