@@ -19,4 +19,11 @@ Deployment DemoDeployment(Deployment compiled,
     return compiled;
 }
 
+Deployment DemoRelayDeployment(Deployment onSandbox, const std::string &relayRoot)
+{
+    onSandbox.siteRoot = relayRoot;
+    onSandbox.gatewayUrl = relayRoot + "router/rest";
+    return onSandbox;
+}
+
 } // namespace velmora

@@ -18,4 +18,9 @@ Deployment DemoDeployment(Deployment compiled,
                           const std::string &sandboxRoot,
                           const std::string &sandboxCaFile);
 
+// The deployment of a demo's window behind its relay (`relayRoot`), from the one on its sandbox:
+// the configuration document and every request go through the relay, which holds the secret;
+// the web address, the badges and the trusted authority stay the sandbox's.
+Deployment DemoRelayDeployment(Deployment onSandbox, const std::string &relayRoot);
+
 } // namespace velmora

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "app/FileDescriptor.h"
-
-#include <sys/types.h>
+#include "app/ChildServer.h"
 
 #include <chrono>
 #include <filesystem>
@@ -11,13 +9,11 @@
 
 namespace velmora {
 
-// The bundled sandbox marketplace of a demo build, run by the program for its own window. Start()
-// runs the sandbox program on a free port of 127.0.0.1 and takes the port the sandbox names only
-// once the listener there is proven to be that process's own: the program never talks to a
-// server it did not start, so whatever else listens on a port of this machine (another user's
-// server on the port of the deployment values, say) cannot pass for the sandbox. Each program has
-// a sandbox of its own, which stops when this object goes; the kernel stops it when the program
-// ends in any other way (a crash, a signal).
+// The bundled sandbox marketplace of a demo build, run by the program for its own window as a
+// ChildServer: on a free port of 127.0.0.1 proven to be the sandbox's own, so that whatever else
+// listens on a port of this machine (another user's server on the port of the deployment values,
+// say) cannot pass for it. Each program has a sandbox of its own, which stops when this object
+// goes; the kernel stops it when the program ends in any other way (a crash, a signal).
 //
 // The sandbox serves https, with a certificate from an authority that it makes with fresh keys at
 // every start and whose key never leaves its process. It writes that authority's certificate into
@@ -43,11 +39,11 @@ public:
     std::string Start();
 
     // The sandbox's process while this object runs it, otherwise 0.
-    pid_t ProcessId() const { return m_pid; }
+    pid_t ProcessId() const { return m_server.ProcessId(); }
 
     // The sandbox's process as a pidfd (-1 while none runs): it turns readable when the process
     // ends, after which its port may be anybody's.
-    int ProcessFd() const { return m_process.Get(); }
+    int ProcessFd() const { return m_server.ProcessFd(); }
 
     // The address of the started sandbox's site root, "https://127.0.0.1:<port>/"; empty before.
     std::string SiteRoot() const;
@@ -66,18 +62,11 @@ private:
     std::string AuthorityFile() const;
     std::string MakeFolder();
     std::string Launch();
-    std::string WaitUntilListening();
-    bool OwnsListener(int port) const;
-    std::string Reap();
     void RemoveFolder();
 
-    std::filesystem::path m_program;
     std::vector<std::string> m_arguments;
-    std::chrono::milliseconds m_startLimit;
-    pid_t m_pid = 0;
-    int m_port = 0;                 // the port it serves on, once proven
-    FileDescriptor m_process;       // the sandbox's process, as a pidfd
-    FileDescriptor m_output;        // its standard output: its first line names its port
+    ChildServer m_server;
+    bool m_serving = false;         // started, and its authority's certificate is there
     std::filesystem::path m_folder; // private to this user; holds the authority's certificate
 };
 

@@ -1,5 +1,6 @@
 #include "CompiledDeployment.h"
 #include "app/DemoDeployment.h"
+#include "app/DemoRelay.h"
 #include "app/DemoSandbox.h"
 #include "app/ProcessEndNotifier.h"
 #include "app/StopSignalNotifier.h"
@@ -11,11 +12,13 @@
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QWidget>
 
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +30,10 @@ namespace {
 // A demo build runs its window on a sandbox marketplace of its own; a publisher's build starts
 // none.
 constexpr bool kDemo = VELMORA_DEMO_BUILD;
-// Bounds the wait for a sandbox that was started and does not serve.
-constexpr std::chrono::seconds kSandboxStartLimit{15};
+// Bounds the wait for a sandbox or a relay that was started and does not serve.
+constexpr std::chrono::seconds kStartLimit{15};
+// The program's own option: the demo's window goes through a relay in front of its sandbox.
+constexpr const char *kRelayOption = "--relay";
 
 // The program's icon in every size it was drawn at, the one its desktop entry names.
 QIcon ProgramIcon()
@@ -41,24 +46,54 @@ QIcon ProgramIcon()
     return icon;
 }
 
-void ShowSandboxMessage(const QString &text, const std::string &reason)
+void ShowDemoMessage(const QString &text, const std::string &reason)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Velmora"), text);
     box.setInformativeText(QString::fromStdString(reason));
     box.exec();
 }
 
-// What the program was given besides Qt's own options: options for the demo's sandbox (its fault
-// flags, a configuration document of one's own).
-std::vector<std::string> SandboxArguments()
+// What the program was given besides Qt's own options: whether a relay goes in front of the demo's
+// sandbox, and the rest for the sandbox (its fault flags, a configuration document of one's own).
+struct DemoOptions
+{
+    bool relay = false;
+    std::vector<std::string> sandboxArguments;
+};
+
+DemoOptions GivenOptions()
 {
     QStringList given = QCoreApplication::arguments();
     given.removeFirst();
-    std::vector<std::string> arguments;
+    DemoOptions options;
     for (const QString &argument : given) {
-        arguments.push_back(argument.toStdString());
+        if (argument == QLatin1String(kRelayOption)) {
+            options.relay = true;
+        } else {
+            options.sandboxArguments.push_back(argument.toStdString());
+        }
     }
-    return arguments;
+    return options;
+}
+
+// Once a server of the demo's has ended, its port may be anybody's: the window must not go on
+// with it. `stop` reaps the server (and removes what it leaves) before the message waits for the
+// shopper.
+void EndWith(const ProcessEndNotifier &serverEnd,
+             QWidget &window,
+             std::function<void()> stop,
+             const QString &text)
+{
+    QObject::connect(&serverEnd,
+                     &ProcessEndNotifier::Ended,
+                     &window,
+                     [&window, stop = std::move(stop), text] {
+                         stop();
+                         QApplication::setQuitOnLastWindowClosed(false);
+                         window.close();
+                         ShowDemoMessage(text, "Its messages are on standard error.");
+                         QCoreApplication::exit(1);
+                     });
 }
 
 } // namespace
@@ -84,13 +119,15 @@ int main(int argc, char *argv[])
     // Before the window, which fetches the configuration from the sandbox as it opens.
     Deployment deployment = WithEnvironment(CompiledDeployment());
     std::optional<DemoSandbox> sandbox;
+    std::optional<DemoRelay> relay;
     if constexpr (kDemo) {
-        sandbox.emplace(DemoSandbox::BesideThisProgram(), SandboxArguments(), kSandboxStartLimit);
+        const DemoOptions options = GivenOptions();
+        sandbox.emplace(DemoSandbox::BesideThisProgram(), options.sandboxArguments, kStartLimit);
         const std::string failure = sandbox->Start();
         if (!failure.empty()) {
-            ShowSandboxMessage(QStringLiteral("无法启动演示商城。\n"
-                                              "The demo marketplace could not be started."),
-                               failure);
+            ShowDemoMessage(QStringLiteral("无法启动演示商城。\n"
+                                           "The demo marketplace could not be started."),
+                            failure);
             return 1;
         }
         // After the environment's: the demo's window trusts its own sandbox's authority alone.
@@ -99,6 +136,22 @@ int main(int argc, char *argv[])
                      "velmora: demo marketplace on %s (its certificate authority: %s)\n",
                      sandbox->SiteRoot().c_str(),
                      sandbox->CaFile().c_str());
+        if (options.relay) {
+            relay.emplace(DemoRelay::BesideThisProgram(), kStartLimit);
+            if (const std::string relayFailure = relay->Start(deployment); !relayFailure.empty()) {
+                // Nothing of the demo is left running while the message waits for the shopper.
+                sandbox->Stop();
+                ShowDemoMessage(QStringLiteral("无法启动演示中继。\n"
+                                               "The demo relay could not be started."),
+                                relayFailure);
+                return 1;
+            }
+            deployment = DemoRelayDeployment(std::move(deployment), relay->SiteRoot());
+            std::fprintf(stderr,
+                         "velmora: demo relay on %s (it holds the sandbox's secret; the window's "
+                         "document has none)\n",
+                         relay->SiteRoot().c_str());
+        }
     }
 
     MainWindow window(deployment);
@@ -108,20 +161,25 @@ int main(int argc, char *argv[])
         window.close();
         QCoreApplication::quit();
     });
-    // Once the sandbox has ended, its port may be anybody's: the window must not go on with it.
     std::optional<ProcessEndNotifier> sandboxEnd;
     if (sandbox) {
         sandboxEnd.emplace(sandbox->ProcessFd());
-        QObject::connect(&*sandboxEnd, &ProcessEndNotifier::Ended, &window, [&window, &sandbox] {
-            // Reaped, and its folder removed, before the message waits for the shopper.
-            sandbox->Stop();
-            QApplication::setQuitOnLastWindowClosed(false);
-            window.close();
-            ShowSandboxMessage(QStringLiteral("演示商城已停止，程序将退出。\n"
-                                              "The demo marketplace stopped; the program ends."),
-                               "Its messages are on standard error.");
-            QCoreApplication::exit(1);
-        });
+        EndWith(
+                *sandboxEnd,
+                window,
+                [&sandbox] { sandbox->Stop(); },
+                QStringLiteral("演示商城已停止，程序将退出。\n"
+                               "The demo marketplace stopped; the program ends."));
+    }
+    std::optional<ProcessEndNotifier> relayEnd;
+    if (relay) {
+        relayEnd.emplace(relay->ProcessFd());
+        EndWith(
+                *relayEnd,
+                window,
+                [&relay] { relay->Stop(); },
+                QStringLiteral("演示中继已停止，程序将退出。\n"
+                               "The demo relay stopped; the program ends."));
     }
     window.show();
     return application.exec();

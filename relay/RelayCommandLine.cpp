@@ -40,7 +40,7 @@ long long Number(std::string_view text, std::string_view flag, long long max)
 const auto kOptions = std::to_array<RelayOption>({
         {"--document",
          "FILE",
-         "the private configuration document (with api/app_sec)",
+         "the private configuration document (with api/app_sec);\n-: standard input",
          [](RelayCommandLine &c, auto, std::string_view v) {
              c.documentFile = v;
          }},

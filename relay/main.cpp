@@ -8,9 +8,10 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <iostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -19,18 +20,35 @@ namespace {
 
 constexpr std::size_t kMaxDocumentBytes = std::size_t{4} * 1024 * 1024;
 
+// The path that names standard input: a launcher hands the document over a pipe, so that the
+// secret is in no file.
+constexpr std::string_view kStandardInput = "-";
+
+// Reads no more than one byte past the bound, whatever the input holds.
+std::string ReadBounded(std::istream &in, const std::string &name)
+{
+    std::string text(kMaxDocumentBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) {
+        throw std::runtime_error("cannot read the private document " + name);
+    }
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxDocumentBytes) {
+        throw std::runtime_error("the private document " + name + " is larger than 4 MiB");
+    }
+    return text;
+}
+
 std::string ReadDocument(const std::string &path)
 {
+    if (path == kStandardInput) {
+        return ReadBounded(std::cin, "on standard input");
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         throw std::runtime_error("cannot read the private document " + path);
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (text.str().size() > kMaxDocumentBytes) {
-        throw std::runtime_error("the private document " + path + " is larger than 4 MiB");
-    }
-    return text.str();
+    return ReadBounded(file, path);
 }
 
 // Blocks SIGINT and SIGTERM in this thread and every thread started after it, so that only

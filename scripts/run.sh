@@ -3,11 +3,12 @@
 # deployment values) starts a sandbox marketplace of its own, over https, and stops it when the
 # window closes.
 #
-#   scripts/run.sh [--dialect 2010|today] [--screenshot FILE [--after SECONDS]]
+#   scripts/run.sh [--dialect 2010|today] [--relay] [--screenshot FILE [--after SECONDS]]
 #                  [-- SANDBOX OPTIONS...]
 #
 # --dialect today runs the demo on today's affiliate methods with today's configuration document
-# (the default is 2010's).
+# (the default is 2010's). --relay puts the publisher's relay (velmora-relay) in front of the
+# sandbox: it holds the secret and signs the window's requests, whose document has none.
 # Without a display (no $DISPLAY) the window opens on a virtual one (Xvfb) and stays invisible;
 # stop it with Ctrl+C. --screenshot always uses a virtual display: once the first results page
 # is shown it waits SECONDS more (default 3) for the pictures, saves a PNG of the window to
@@ -16,12 +17,13 @@
 set -euo pipefail
 
 usage() {
-    sed -n '2,17s/^# \{0,1\}//p' "$0"
+    sed -n '2,19s/^# \{0,1\}//p' "$0"
 }
 
 screenshot=""
 after=3
 dialect=()
+relay=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --dialect)
@@ -31,6 +33,10 @@ while [ $# -gt 0 ]; do
         fi
         dialect=(--dialect "$2")
         shift 2
+        ;;
+    --relay)
+        relay=(--relay)
+        shift
         ;;
     --screenshot)
         [ $# -ge 2 ] || { usage >&2; exit 2; }
@@ -115,8 +121,9 @@ if [ -z "${DISPLAY:-}" ] || [ -n "$screenshot" ]; then
 fi
 
 # In the background, so that Ctrl+C or a TERM reach the trap while the window is open. The
-# program names its sandbox's address and the file of its authority on stderr.
-(cd "$caller" && exec "$program" "${dialect[@]}" "$@") &
+# program names its sandbox's address and the file of its authority (and its relay's address) on
+# stderr.
+(cd "$caller" && exec "$program" "${dialect[@]}" "${relay[@]}" "$@") &
 program_pid=$!
 pids=("$program_pid" "${pids[@]}")
 if [ -z "$screenshot" ]; then
