@@ -79,11 +79,11 @@ bool IsCompressible(std::string_view contentType)
             || type.ends_with("/json");
 }
 
-std::string Gzip(std::string_view text)
+std::string Gzip(std::string_view text, GzipEffort effort)
 {
     z_stream stream{};
     if (deflateInit2(&stream,
-                     Z_DEFAULT_COMPRESSION,
+                     effort == GzipEffort::Fast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION,
                      Z_DEFLATED,
                      kGzipWindowBits,
                      kMemoryLevel,

@@ -12,7 +12,14 @@ bool AcceptsGzip(std::string_view acceptEncoding);
 // Whether answers of the content type are worth compressing: text and XML, not pictures.
 bool IsCompressible(std::string_view contentType);
 
-// The text gzip-encoded (RFC 1952), at zlib's default level.
-std::string Gzip(std::string_view text);
+// How hard Gzip works: zlib's default level, or its fastest, for answers compressed on the way
+// through (a third of the time for a slightly larger answer).
+enum class GzipEffort {
+    Default,
+    Fast,
+};
+
+// The text gzip-encoded (RFC 1952).
+std::string Gzip(std::string_view text, GzipEffort effort = GzipEffort::Default);
 
 } // namespace velmora

@@ -67,7 +67,7 @@ std::shared_ptr<const CachedAnswer> MakeAnswer(std::string body, bool json)
     auto answer = std::make_shared<CachedAnswer>();
     answer->contentType = json ? "application/json;charset=utf-8" : "text/xml;charset=utf-8";
     if (body.size() >= kCompressFrom) {
-        answer->gzipped = Gzip(body);
+        answer->gzipped = Gzip(body, GzipEffort::Fast);
     }
     answer->body = std::move(body);
     return answer;

@@ -11,11 +11,7 @@ namespace velmora {
 
 namespace {
 
-struct Pair
-{
-    std::string name;
-    std::string value;
-};
+using Pair = QueryPair;
 
 Refusal Refuse(RefusalReason reason, std::string detail)
 {
@@ -158,7 +154,7 @@ SignedUrl(const RelayPolicy &policy, const RelayMethod &method, const std::vecto
 
 } // namespace
 
-std::variant<RelayRequest, Refusal> CheckAndSign(const RelayPolicy &policy, std::string_view query)
+std::variant<RelayRequest, Refusal> CheckRequest(const RelayPolicy &policy, std::string_view query)
 {
     if (query.size() > kMaxQueryBytes) {
         return Refuse(RefusalReason::ValueTooLong,
@@ -181,11 +177,16 @@ std::variant<RelayRequest, Refusal> CheckAndSign(const RelayPolicy &policy, std:
     }
     RelayRequest request;
     request.method = method;
-    request.gatewayUrl = SignedUrl(policy, *method, pairs);
     request.cacheKey = CacheKey(*method, pairs);
     const auto format = std::ranges::find(pairs, method->formatName, &Pair::name);
     request.json = format != pairs.end() && format->value == "json";
+    request.pairs = std::move(pairs);
     return request;
+}
+
+void SignForGateway(const RelayPolicy &policy, RelayRequest &request)
+{
+    request.gatewayUrl = SignedUrl(policy, *request.method, request.pairs);
 }
 
 bool AsksForJson(std::string_view query)

@@ -26,7 +26,7 @@ namespace {
 constexpr std::string_view kGatewayPath = "/router/rest";
 constexpr std::string_view kBuildDocumentPath = VELMORA_CONFIG_PATH;
 // What one request may bring with it: its request line and headers, within this.
-constexpr std::size_t kConnectionMemory = std::size_t{64} * 1024;
+constexpr std::size_t kConnectionMemory = std::size_t{32} * 1024;
 constexpr unsigned kPollingThreads = 2;
 // Connections the library takes beyond the relay's bound, to close them at once: at its own
 // bound it stops accepting, and a client over it would wait unanswered in the listen queue.
@@ -315,17 +315,18 @@ struct RelayServer::Impl
 
     MHD_Result Relay(MHD_Connection *connection, Exchange &exchange, std::string_view query)
     {
-        auto checked = CheckAndSign(policy, query);
+        auto checked = CheckRequest(policy, query);
         if (auto *refusal = std::get_if<Refusal>(&checked)) {
             return Refuse(connection, exchange, *refusal, AsksForJson(query));
         }
-        const RelayRequest &request = std::get<RelayRequest>(checked);
+        RelayRequest &request = std::get<RelayRequest>(checked);
         exchange.method = request.method->method;
         exchange.json = request.json;
         if (auto answer = cache->Find(request.cacheKey)) {
             metrics.CountRequest(exchange.method, RelayOutcome::Hit);
             return Send(connection, exchange, MHD_HTTP_OK, answer, "hit");
         }
+        SignForGateway(policy, request);
         exchange.suspended = true;
         MHD_suspend_connection(connection);
         const bool queued = forwarder.Fetch(
