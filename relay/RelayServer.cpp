@@ -64,6 +64,15 @@ std::string AddressText(const sockaddr *address)
     return text;
 }
 
+// The absolute path of the public document: the configured one, or the build's.
+std::string ServedPath(const std::string &configured)
+{
+    // Appended, not "/" + text: GCC 12 at -O3 takes that for an overlapping copy (-Wrestrict).
+    std::string path(1, '/');
+    path.append(configured.empty() ? kBuildDocumentPath : std::string_view(configured));
+    return path;
+}
+
 // What a log line may quote of a client's words: printable ASCII, cut short.
 std::string Printable(std::string_view text)
 {
@@ -92,9 +101,7 @@ struct RelayServer::Impl
                      settings.maxWaiting,
                      settings.gatewayTimeout,
                      settings.caFile})
-        , documentPath("/"
-                       + (settings.documentPath.empty() ? std::string(kBuildDocumentPath)
-                                                        : settings.documentPath))
+        , documentPath(ServedPath(settings.documentPath))
     {
         Start();
         const std::string listening = Url();
