@@ -1,9 +1,8 @@
+#include "cli/StopSignals.h"
 #include "relay/PublicDocument.h"
 #include "relay/RelayCommandLine.h"
 #include "relay/RelayPolicy.h"
 #include "relay/RelayServer.h"
-
-#include <pthread.h>
 
 #include <csignal>
 #include <cstdio>
@@ -49,18 +48,6 @@ std::string ReadDocument(const std::string &path)
         throw std::runtime_error("cannot read the private document " + path);
     }
     return ReadBounded(file, path);
-}
-
-// Blocks SIGINT and SIGTERM in this thread and every thread started after it, so that only
-// the wait in main receives them.
-sigset_t BlockStopSignals()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    return signals;
 }
 
 int PrintPublicDocument(const RelayCommandLine &commandLine)

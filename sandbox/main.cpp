@@ -1,7 +1,6 @@
+#include "cli/StopSignals.h"
 #include "sandbox/CommandLine.h"
 #include "sandbox/SandboxServer.h"
-
-#include <pthread.h>
 
 #include <csignal>
 #include <cstdio>
@@ -9,26 +8,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-namespace velmora {
-
-namespace {
-
-// Blocks SIGINT and SIGTERM in this thread and every thread started after it, so that only
-// the wait in main receives them.
-sigset_t BlockStopSignals()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    return signals;
-}
-
-} // namespace
-
-} // namespace velmora
 
 using namespace velmora;
 
