@@ -3,7 +3,8 @@
 # (its 2010 dialect, plain http):
 #   1. the added time of a relayed item search over the direct one, the relay's cache off:
 #      wrk -t2 -c64 -d10s --latency on item searches sent signed to the sandbox and unsigned
-#      through the relay (--cache-bytes 0 --rate 0 --quiet), the two taking turns ROUNDS times,
+#      through the relay (--cache-bytes 0 --rate 0 --quiet), each asking for a compressed answer
+#      as the program does, the two taking turns ROUNDS times,
 #      and the same on one connection;
 #      the searches differ only in the affiliate nick, 1,000 of them in turn, so that no two under
 #      way are the same and each relayed one is a gateway call of its own (the relay answers
@@ -216,7 +217,9 @@ metric() { # series name
 
 # Each of wrk's threads takes its own share of the paths, in turn: no two of its connections,
 # nor two threads, ask for the same path at once while the share outnumbers the connections.
+# Every search asks for a compressed answer, as the program does, straight or through the relay.
 cat >"$work/paths.lua" <<'EOF'
+wrk.headers["Accept-Encoding"] = "gzip"
 local paths = {}
 local threads = 0
 function setup(thread)
