@@ -6,6 +6,7 @@
 #include <openssl/x509_vfy.h>
 
 #include <array>
+#include <cctype>
 #include <mutex>
 
 namespace velmora {
@@ -152,6 +153,7 @@ std::string HttpClient::Get(const std::string &url)
 {
     const Clock::time_point start = Clock::now();
     m_lastTransfer = {};
+    m_lastContentEncoding.clear();
     auto *curl = static_cast<CURL *>(m_handle.get());
     if (!curl) {
         m_lastTransfer.status = TransferStatus::TransportError;
@@ -174,8 +176,9 @@ std::string HttpClient::Get(const std::string &url)
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlMessage.data());
     // Every coding this libcurl decodes (gzip and deflate at least); the write callback, and so
-    // the size limit, sees the answer decoded.
-    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
+    // the size limit, sees the answer decoded. Or gzip alone, kept as it came.
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, m_keepGzip ? "gzip" : "");
+    curl_easy_setopt(curl, CURLOPT_HTTP_CONTENT_DECODING, m_keepGzip ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_readTimeout.count()));
     curl_easy_setopt(curl,
                      CURLOPT_TIMEOUT_MS,
@@ -197,6 +200,16 @@ std::string HttpClient::Get(const std::string &url)
     m_lastTransfer.elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
     if (result == CURLE_OK) {
+        curl_header *encoding = nullptr;
+        if (curl_easy_header(curl, "Content-Encoding", 0, CURLH_HEADER, -1, &encoding) == CURLHE_OK
+            && encoding && encoding->value) {
+            for (const char *c = encoding->value; *c; ++c) {
+                if (*c != ' ' && *c != '\t') {
+                    m_lastContentEncoding +=
+                            static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+                }
+            }
+        }
         return std::move(transfer.body);
     }
     m_lastTransfer.status = StatusOfCurlCode(result);

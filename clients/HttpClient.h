@@ -77,6 +77,14 @@ public:
     // compressed answer and hands out the answer decompressed.
     std::string Get(const std::string &url);
 
+    // With true, Get asks for gzip alone and hands out a gzip-encoded answer as it came, for a
+    // caller that passes it on (LastContentEncoding() says "gzip" then); the size limit holds for
+    // the encoded bytes.
+    void SetKeepGzip(bool keep) { m_keepGzip = keep; }
+
+    // The answer's Content-Encoding as the last Get received it, in lower case; empty for none.
+    const std::string &LastContentEncoding() const { return m_lastContentEncoding; }
+
     // How the last Get ended; read-only, for telling a user why a call failed.
     const TransferReport &LastTransfer() const { return m_lastTransfer; }
 
@@ -93,6 +101,8 @@ private:
     std::size_t m_maxBodyBytes = kDefaultMaxBodyBytes;
     std::stop_token m_stopToken;
     std::string m_caFile;
+    bool m_keepGzip = false;
+    std::string m_lastContentEncoding;
     TransferReport m_lastTransfer;
 };
 

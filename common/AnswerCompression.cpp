@@ -106,3 +106,40 @@ std::string Gzip(std::string_view text, GzipEffort effort)
 }
 
 } // namespace velmora
+
+namespace velmora {
+
+std::optional<std::string> Gunzip(std::string_view encoded, std::size_t maxBytes)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, kGzipWindowBits) != Z_OK) {
+        return std::nullopt;
+    }
+    constexpr std::size_t kChunk = std::size_t{64} * 1024;
+    std::string decoded;
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(encoded.data()));
+    stream.avail_in = static_cast<uInt>(encoded.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        const std::size_t before = decoded.size();
+        if (before >= maxBytes + 1) {
+            break;
+        }
+        decoded.resize(before + std::min(kChunk, maxBytes + 1 - before));
+        stream.next_out = reinterpret_cast<Bytef *>(decoded.data() + before);
+        stream.avail_out = static_cast<uInt>(decoded.size() - before);
+        result = inflate(&stream, Z_NO_FLUSH);
+        decoded.resize(decoded.size() - stream.avail_out);
+        if (result == Z_BUF_ERROR && stream.avail_in == 0) {
+            break; // the input ended before the stream did
+        }
+    }
+    inflateEnd(&stream);
+    // Anything after the gzip member is no part of an answer.
+    if (result != Z_STREAM_END || decoded.size() > maxBytes || stream.avail_in != 0) {
+        return std::nullopt;
+    }
+    return decoded;
+}
+
+} // namespace velmora

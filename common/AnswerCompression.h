@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,10 @@ enum class GzipEffort {
     Default,
     Fast,
 };
+
+// The gzip-encoded bytes decoded, or none when they are not gzip or decode to more than maxBytes
+// (an answer that would fill memory).
+std::optional<std::string> Gunzip(std::string_view encoded, std::size_t maxBytes);
 
 // The text gzip-encoded (RFC 1952).
 std::string Gzip(std::string_view text, GzipEffort effort = GzipEffort::Default);

@@ -39,6 +39,11 @@ std::string_view FirstXmlElement(std::string_view text)
     }
 }
 
+std::string ContentTypeOf(bool json)
+{
+    return json ? "application/json;charset=utf-8" : "text/xml;charset=utf-8";
+}
+
 } // namespace
 
 bool IsErrorAnswer(std::string_view body)
@@ -62,10 +67,44 @@ bool IsErrorAnswer(std::string_view body)
             || std::isspace(static_cast<unsigned char>(after.front()));
 }
 
+std::shared_ptr<const CachedAnswer>
+ReadAnswer(std::string received, std::string_view encoding, bool json)
+{
+    std::string body;
+    if (encoding == "gzip") {
+        auto decoded = Gunzip(received, kMaxAnswerBytes);
+        if (!decoded) {
+            return nullptr;
+        }
+        body = *std::move(decoded);
+    } else if (encoding.empty() || encoding == "identity") {
+        body = std::move(received);
+        received.clear();
+    } else {
+        return nullptr; // a coding the relay did not ask for
+    }
+    // Anything but XML or JSON is no answer of the gateway's: the client gets the relay's.
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    const std::string_view start =
+            SkipBlanks(std::string_view(body).substr(body.starts_with(kBom) ? kBom.size() : 0));
+    if (!start.starts_with('<') && !start.starts_with('{')) {
+        return nullptr;
+    }
+    if (received.empty()) {
+        return MakeAnswer(std::move(body), json);
+    }
+    // The gateway's own compression goes on to the client as it came.
+    auto answer = std::make_shared<CachedAnswer>();
+    answer->contentType = ContentTypeOf(json);
+    answer->body = std::move(body);
+    answer->gzipped = std::move(received);
+    return answer;
+}
+
 std::shared_ptr<const CachedAnswer> MakeAnswer(std::string body, bool json)
 {
     auto answer = std::make_shared<CachedAnswer>();
-    answer->contentType = json ? "application/json;charset=utf-8" : "text/xml;charset=utf-8";
+    answer->contentType = ContentTypeOf(json);
     if (body.size() >= kCompressFrom) {
         answer->gzipped = Gzip(body, GzipEffort::Fast);
     }
@@ -136,6 +175,7 @@ void GatewayForwarder::Work(const std::stop_token &stop)
     http.SetReadTimeout(m_settings.readTimeout);
     http.SetMaxBodyBytes(kMaxAnswerBytes);
     http.SetCaFile(m_settings.caFile);
+    http.SetKeepGzip(true);
     http.SetStopToken(stop);
     while (true) {
         Call call;
@@ -156,13 +196,8 @@ std::shared_ptr<const CachedAnswer> GatewayForwarder::Forward(HttpClient &http, 
     const auto started = std::chrono::steady_clock::now();
     std::shared_ptr<const CachedAnswer> answer;
     try {
-        std::string body = http.Get(call.url);
-        // Anything but XML or JSON is no answer of the gateway's: the client gets the relay's.
-        const std::string_view start = SkipBlanks(std::string_view(body).substr(
-                std::string_view(body).starts_with("\xEF\xBB\xBF") ? 3 : 0));
-        if (start.starts_with('<') || start.starts_with('{')) {
-            answer = MakeAnswer(std::move(body), call.json);
-        }
+        std::string received = http.Get(call.url); // before its encoding is asked for
+        answer = ReadAnswer(std::move(received), http.LastContentEncoding(), call.json);
     } catch (...) {
         // The transfer's report never holds the URL, and so neither the signature.
     }

@@ -79,4 +79,10 @@ bool IsErrorAnswer(std::string_view body);
 // The answer as the relay hands it out, compressed besides when worth it.
 std::shared_ptr<const CachedAnswer> MakeAnswer(std::string body, bool json);
 
+// The gateway's answer as received in the given Content-Encoding: a gzip one is kept for clients
+// that take it and decoded for the rest. None when it cannot be decoded (or decodes to more than
+// the relay takes) or is neither XML nor JSON.
+std::shared_ptr<const CachedAnswer>
+ReadAnswer(std::string received, std::string_view encoding, bool json);
+
 } // namespace velmora

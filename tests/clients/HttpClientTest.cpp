@@ -179,6 +179,23 @@ TEST(HttpClientTest, AsksForACompressedAnswerAndHandsItOutDecompressed)
     EXPECT_NE(acceptEncoding.find("gzip"), std::string::npos) << acceptEncoding;
 }
 
+// A client that passes answers on keeps a gzip answer as it came, and says so; a plain one stays
+// plain.
+TEST(HttpClientTest, KeepsAGzipAnswerAsItCameWhenAsked)
+{
+    const std::string text = "<item><title>连衣裙</title></item>";
+    const std::string compressed = GzipRepeated(text, text.size() * 100);
+    LoopbackServer server;
+    server.SetAnswer({.body = compressed, .contentEncoding = "gzip"});
+    HttpClient http;
+    http.SetKeepGzip(true);
+    EXPECT_EQ(http.Get(server.BaseUrl() + "/"), compressed);
+    EXPECT_EQ(http.LastContentEncoding(), "gzip");
+    server.SetAnswer({.body = text});
+    EXPECT_EQ(http.Get(server.BaseUrl() + "/"), text);
+    EXPECT_EQ(http.LastContentEncoding(), "");
+}
+
 // The limit holds for what the answer decompresses to: a small gzip bomb fails as too large
 // once the limit is passed, without decompressing the rest into memory.
 TEST(HttpClientTest, TheSizeLimitHoldsForTheDecompressedAnswer)

@@ -2,6 +2,7 @@
 // reaches it.
 
 #include "clients/SignedRequest.h"
+#include "common/AnswerCompression.h"
 #include "tests/relay/RelayFixture.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/ClosedPort.h"
@@ -289,6 +290,31 @@ std::string Exchange(int port, const std::string &bytes)
     }
     ::close(fd);
     return answer;
+}
+
+// The gateway's gzip goes on as it came to a client that takes it, decoded to one that does not;
+// a gzip answer that decodes past what the relay takes is no answer.
+TEST_F(RelayService, PassesTheGatewaysCompressionOn)
+{
+    const std::string compressed = Gzip(kItemAnswer);
+    gateway.SetAnswer({.body = compressed, .contentEncoding = "gzip"});
+    Start();
+    const std::string request = "GET /router/rest?" + ItemQuery()
+            + " HTTP/1.1\r\nHost: r\r\nAccept-Encoding: gzip\r\nConnection: close\r\n\r\n";
+    const std::string raw = Exchange(relay->Port(), request);
+    EXPECT_TRUE(raw.ends_with("\r\n\r\n" + compressed)) << raw.substr(0, 300);
+    EXPECT_NE(raw.find("Content-Encoding: gzip"), std::string::npos);
+    EXPECT_EQ(Ask(ItemQuery()), kItemAnswer); // from the cache, to a client taking gzip too
+    const std::string plain = Exchange(relay->Port(),
+                                       "GET /router/rest?" + ItemQuery()
+                                               + " HTTP/1.1\r\nHost: r\r\n"
+                                                 "Connection: close\r\n\r\n");
+    EXPECT_TRUE(plain.ends_with(std::string(kItemAnswer))) << plain.substr(0, 300);
+    EXPECT_EQ(gateway.Targets().size(), 1u);
+
+    gateway.SetAnswer(
+            {.body = Gzip(std::string(std::size_t{9} << 20, ' ')), .contentEncoding = "gzip"});
+    EXPECT_NE(Ask(ItemQuery("&page_size=40")).find("<code>15</code>"), std::string::npos);
 }
 
 // A program keeps its connection to the relay from one request to the next.
