@@ -8,11 +8,13 @@
 #      and the same on one connection;
 #      the searches differ only in the affiliate nick, 1,000 of them in turn, so that no two under
 #      way are the same and each relayed one is a gateway call of its own (the relay answers
-#      identical searches under way with one call); under the 64 connections the sandbox's own
-#      tail (its thread per connection on the shared processors) sets the direct 99th percentile,
-#      and the processors, shared by wrk, the relay and the sandbox, are saturated, so the added
-#      median is mostly the relay's processor time (also printed) queued 64 deep; the run on one
-#      connection shows the relay's time alone;
+#      identical searches under way with one call); the sandbox stands in for a gateway on another
+#      machine and runs on a processor of its own, wrk and the relay on the rest (sharing every
+#      processor, the three saturate them and the added median is the relay's processor time,
+#      also printed, queued 64 deep); under the 64 connections the sandbox's own tail (a thread
+#      per connection on its one processor) sets the direct 99th percentile, where the relay
+#      reaches it over its 8 kept connections; the run on one connection shows the relay's time
+#      alone;
 #   2. answers from the cache: the same search through the relay with its cache on (a first
 #      request fills it), the sandbox answering 20,480 bytes, against nginx serving those bytes as
 #      a static file (2 workers, as the relay has 2 threads taking requests), wrk -t2 -c64 -d10s
@@ -109,7 +111,8 @@ start_sandbox() { # name, sandbox options...
     local name="$1"
     shift
     : >"$work/$name.port"
-    "$sandbox" --port 0 --dialect 2010 --quiet "$@" >"$work/$name.port" 2>"$work/$name.log" &
+    "${gateway_processor[@]}" "$sandbox" --port 0 --dialect 2010 --quiet "$@" \
+        >"$work/$name.port" 2>"$work/$name.log" &
     sandbox_pid=$!
     running[$sandbox_pid]=1
     if ! sandbox_port="$(wait_port "$sandbox_pid" "$work/$name.port")"; then
@@ -123,6 +126,26 @@ start_sandbox() { # name, sandbox options...
     curl -sf -m 5 -o "$work/$name.xml" "$document"
 }
 
+# For the added time of a relayed search, the sandbox stands in for a gateway on another machine:
+# it runs on a processor of its own (the last), wrk and the relay on the others, as the search
+# benchmark does; otherwise the three share every processor and each search's own processor
+# time, queued behind 64 connections, is what the median shows. Empty: no pinning (one processor,
+# or the other measurements).
+gateway_processor=()
+client_processors=()
+pin_gateway() {
+    local last
+    last=$(($(nproc) - 1))
+    if [ "$last" -ge 1 ]; then
+        gateway_processor=(taskset -c "$last")
+        client_processors=(taskset -c "0-$((last - 1))")
+    fi
+}
+unpin() {
+    gateway_processor=()
+    client_processors=()
+}
+
 relay_pid=""
 relay_port=""
 start_relay() { # name (of the sandbox whose document it keeps), relay options...
@@ -131,7 +154,7 @@ start_relay() { # name (of the sandbox whose document it keeps), relay options..
     # Emptied here, not by the redirection: that happens in the background, after a look for the
     # port that could read the last relay's.
     : >"$work/relay.port"
-    "$relay" --document "$work/$name.xml" --port 0 --rate 0 --quiet "$@" \
+    "${client_processors[@]}" "$relay" --document "$work/$name.xml" --port 0 --rate 0 --quiet "$@" \
         >"$work/relay.port" 2>"$work/relay.log" &
     relay_pid=$!
     running[$relay_pid]=1
@@ -250,7 +273,7 @@ run_wrk() { # label, port, path, [file of paths to take in turn, [connections]]
         script=(-s "$work/paths.lua")
         arguments=(-- "$4" "${load[0]#-t}") # the file and wrk's threads
     fi
-    timeout 30 wrk "${load[@]}" --latency "${script[@]}" "http://127.0.0.1:$port$path" \
+    timeout 30 "${client_processors[@]}" wrk "${load[@]}" --latency "${script[@]}" "http://127.0.0.1:$port$path" \
         "${arguments[@]}" >"$work/wrk" || true
     local r median_latency tail_latency e
     r="$(awk '/^Requests\/sec:/ { print $2 }' "$work/wrk")"
@@ -267,6 +290,7 @@ run_wrk() { # label, port, path, [file of paths to take in turn, [connections]]
 }
 
 # 1. The added time of a relayed search, the cache off.
+pin_gateway
 start_sandbox plain
 python3 "$clients" paths "$work/plain.xml" 1000 "$work/unsigned" "$work/signed"
 start_relay plain --cache-bytes 0
@@ -298,6 +322,7 @@ relay_cpu_ms="$(awk -v t="$relay_ticks" -v hz="$(getconf CLK_TCK)" -v r="${rate[
              if (s) printf "%.3f", t / hz * 1000 / s }')"
 stop_pid "$relay_pid"
 stop_pid "$sandbox_pid"
+unpin
 
 # 2. Answers from the cache against nginx's static file.
 start_sandbox sized --answer-size taobao.taobaoke.items.get=20480

@@ -27,7 +27,8 @@
 #     with 8,000,000 '"' in their titles and nicks, against an ordinary search (bench/hostile.sh);
 #     goal: at most 1.2 times
 #   - the relay (bench/relay.sh, the sandbox as its gateway): an item search through the relay,
-#     its cache off, against the same search sent signed to the gateway, 64 connections; goals:
+#     its cache off, against the same search sent signed to the gateway, 64 connections, the
+#     sandbox on a processor of its own as a gateway on another machine; goals:
 #     a median at most 0.3 ms and a 99th percentile at most 2 ms longer; a 20 KB answer from the
 #     relay's cache against nginx serving the same bytes as a file, 64 kept connections; goal:
 #     at least half nginx's requests per second; the relay's resident memory with 1,000 kept
