@@ -193,28 +193,39 @@ struct RelayServer::Impl
         return MHD_NO;
     }
 
-    static void Track(void *self, MHD_Connection *, void **, MHD_ConnectionNotificationCode code)
+    // Each connection owns the state of its request, made when it opens and freed when it
+    // closes: the library calls End only for a request that reached the access handler, not for
+    // one it refused itself (a request line or headers over the bound).
+    static void
+    Track(void *self, MHD_Connection *, void **connectionState, MHD_ConnectionNotificationCode code)
     {
         auto *impl = static_cast<Impl *>(self);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
             ++impl->openConnections;
+            *connectionState = new Exchange;
         } else {
             --impl->openConnections;
+            delete static_cast<Exchange *>(*connectionState);
+            *connectionState = nullptr;
         }
     }
 
-    static void *Begin(void *self, const char *uri, MHD_Connection *)
+    // A request begins: the connection's state starts afresh with the URI as the client sent it.
+    static void *Begin(void *, const char *uri, MHD_Connection *connection)
     {
-        (void)self;
-        auto *exchange = new Exchange;
+        const MHD_ConnectionInfo *info =
+                MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        auto *exchange = info ? static_cast<Exchange *>(info->socket_context) : nullptr;
+        if (!exchange) {
+            return nullptr;
+        }
+        *exchange = Exchange{};
         exchange->uri = uri ? uri : "";
         return exchange;
     }
 
-    static void End(void *self, MHD_Connection *, void **context, MHD_RequestTerminationCode)
+    static void End(void *, MHD_Connection *, void **context, MHD_RequestTerminationCode)
     {
-        (void)self;
-        delete static_cast<Exchange *>(*context);
         *context = nullptr;
     }
 
