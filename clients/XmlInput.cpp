@@ -208,6 +208,8 @@ std::size_t SkipDocumentType(std::string_view text, std::size_t at, LoadWatch &w
     return text.size();
 }
 
+constexpr std::uint32_t kLastCodePoint = 0x10FFFF;
+
 // Checks the reference at `at` (an "&") and returns where it ends.
 std::size_t CheckReference(std::string_view text, std::size_t at, LoadWatch &watch)
 {
@@ -243,6 +245,10 @@ std::size_t CheckReference(std::string_view text, std::size_t at, LoadWatch &wat
             throw XmlError("a malformed character reference");
         }
         value = value * (hex ? 16u : 10u) + static_cast<std::uint32_t>(digit);
+        // Checked at every digit, so that the value never wraps around to a character it is not.
+        if (value > kLastCodePoint) {
+            throw XmlError("a character reference beyond U+10FFFF");
+        }
     }
     if (!IsXmlChar(value)) {
         throw XmlError("a character reference to a character XML does not allow");

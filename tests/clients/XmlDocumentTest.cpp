@@ -196,6 +196,9 @@ TEST(XmlDocumentTest, RefusesTextThatIsNotWellFormed)
             "<r><a>x</a><b>y</b><c>z</c><d>w</d><e>v</e>&x;</r>",
             "<r>&#0;</r>",
             "<r>&#xD800;</r>",
+            "<r>&#4294967337;</r>", // wraps around to U+0029 in 32 bits
+            "<r>&#x100000041;</r>", // to U+0041
+            "<r>&#x110000;</r>",
             "<r>\x01</r>",
             "<r>\xC3(</r>",
             "<r>\xE8\xBF</r>",
