@@ -278,6 +278,11 @@ void JsonReader::Release()
 
 JsonTree &JsonReader::Read(std::string_view text, LoadWatch &watch)
 {
+    // A byte order mark, which JSON's grammar does not take but servers send, as before XML.
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
     Release();
     watch.Consult();
     if (!m_parser) {
