@@ -114,10 +114,10 @@ struct RelayServer::Impl
     ~Impl()
     {
         // The daemon must not stop with a request suspended: ending the forwarder answers every
-        // one that waits, and refuses any that comes after.
-        if (daemon) {
-            MHD_quiesce_daemon(daemon);
-        }
+        // one that waits, and refuses any that comes after. (No MHD_quiesce_daemon first: it
+        // takes the listening socket out of each polling thread's epoll set from this thread,
+        // while a thread at its share of the connection bound may be taking it out itself, and
+        // the library aborts when the second removal fails.)
         forwarder.Stop();
         if (daemon) {
             MHD_stop_daemon(daemon);
