@@ -1,5 +1,6 @@
 #include "app/DemoRelay.h"
 
+#include "app/LoopbackListener.h"
 #include "clients/HttpClient.h"
 
 #include <system_error>
@@ -74,7 +75,13 @@ std::string DemoRelay::Start(const Deployment &onSandbox)
                                              onSandbox.caFile,
                                              "--document-path",
                                              onSandbox.configPath};
-    return m_server.Start(arguments, document);
+    const auto prove = [this](int port) {
+        return ListensOnLoopback(m_server.ProcessId(), port)
+                ? std::string()
+                : "The relay started but does not listen on the port it named ("
+                        + std::to_string(port) + ").";
+    };
+    return m_server.Start(arguments, prove, document);
 }
 
 } // namespace velmora

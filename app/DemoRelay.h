@@ -14,7 +14,8 @@ namespace velmora {
 // sandbox's private document on its standard input (the secret is never written to a file nor
 // shown), serves the public document at the same path and signs the window's requests for the
 // sandbox's gateway. It runs as a ChildServer, on plain http on 127.0.0.1 as a relay behind a
-// publisher's web server does, and stops when this object goes.
+// publisher's web server does, and stops when this object goes. Plain http proves nothing of who
+// answers, so its port is taken once the relay's process is seen to hold the listening socket.
 class DemoRelay
 {
 public:
@@ -32,8 +33,8 @@ public:
 
     pid_t ProcessId() const { return m_server.ProcessId(); }
 
-    // The relay's process as a pidfd (-1 while none runs): it turns readable when it ends.
-    int ProcessFd() const { return m_server.ProcessFd(); }
+    // Tells by its signal Ended when the started relay ends by itself.
+    const ChildServer &Server() const { return m_server; }
 
     void Stop() { m_server.Stop(); }
 

@@ -1,6 +1,10 @@
 #include "app/DemoSandbox.h"
 
-#include "clients/ExtraAuthority.h"
+#include <QCryptographicHash>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,6 +27,7 @@ DemoSandbox::DemoSandbox(std::filesystem::path program,
                          std::vector<std::string> arguments,
                          std::chrono::milliseconds startLimit)
     : m_arguments(std::move(arguments))
+    , m_startLimit(startLimit)
     , m_server("sandbox", std::move(program), startLimit)
 {}
 
@@ -44,6 +49,11 @@ std::string DemoSandbox::SiteRoot() const
 std::string DemoSandbox::CaFile() const
 {
     return m_serving ? AuthorityFile() : std::string();
+}
+
+std::string DemoSandbox::ServedKeyHash() const
+{
+    return m_serving ? m_servedKeyHash : std::string();
 }
 
 std::string DemoSandbox::AuthorityFile() const
@@ -90,20 +100,46 @@ std::string DemoSandbox::Launch()
     std::vector<std::string> arguments = m_arguments;
     arguments.insert(arguments.end(),
                      {"--https", "--ca-file", AuthorityFile(), "--port", "0", "--quiet"});
-    if (std::string failure = m_server.Start(arguments); !failure.empty()) {
+    const auto prove = [this](int port) {
+        return ProveServing(port);
+    };
+    if (std::string failure = m_server.Start(arguments, prove); !failure.empty()) {
         return failure;
     }
+    m_serving = true;
+    return {};
+}
+
+std::string DemoSandbox::ProveServing(int port)
+{
     // It writes the certificate before it names the port; without it, no answer would be trusted.
-    if (!ExtraAuthority(AuthorityFile()).Loaded()) {
+    const QList<QSslCertificate> authority =
+            QSslCertificate::fromPath(QString::fromStdString(AuthorityFile()));
+    if (authority.isEmpty()) {
         return "The sandbox started but wrote no certificate authority to " + AuthorityFile() + ".";
     }
-    m_serving = true;
+    QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+    trust.setCaCertificates(authority);
+    trust.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    QSslSocket socket;
+    socket.setSslConfiguration(trust);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(port));
+    if (!socket.waitForEncrypted(static_cast<int>(m_startLimit.count()))) {
+        return "The sandbox started but does not serve this run's certificate on the port it "
+               "named ("
+                + std::to_string(port) + "): " + socket.errorString().toStdString();
+    }
+    m_servedKeyHash = QCryptographicHash::hash(socket.peerCertificate().publicKey().toDer(),
+                                               QCryptographicHash::Sha256)
+                              .toBase64()
+                              .toStdString();
     return {};
 }
 
 void DemoSandbox::Stop()
 {
     m_serving = false;
+    m_servedKeyHash.clear();
     m_server.Stop();
     RemoveFolder();
 }

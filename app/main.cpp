@@ -2,7 +2,6 @@
 #include "app/DemoDeployment.h"
 #include "app/DemoRelay.h"
 #include "app/DemoSandbox.h"
-#include "app/ProcessEndNotifier.h"
 #include "app/StopSignalNotifier.h"
 #include "window/ApplicationLook.h"
 #include "window/MainWindow.h"
@@ -79,21 +78,19 @@ DemoOptions GivenOptions()
 // Once a server of the demo's has ended, its port may be anybody's: the window must not go on
 // with it. `stop` reaps the server (and removes what it leaves) before the message waits for the
 // shopper.
-void EndWith(const ProcessEndNotifier &serverEnd,
+void EndWith(const ChildServer &server,
              QWidget &window,
              std::function<void()> stop,
              const QString &text)
 {
-    QObject::connect(&serverEnd,
-                     &ProcessEndNotifier::Ended,
-                     &window,
-                     [&window, stop = std::move(stop), text] {
-                         stop();
-                         QApplication::setQuitOnLastWindowClosed(false);
-                         window.close();
-                         ShowDemoMessage(text, "Its messages are on standard error.");
-                         QCoreApplication::exit(1);
-                     });
+    QObject::connect(
+            &server, &ChildServer::Ended, &window, [&window, stop = std::move(stop), text] {
+                stop();
+                QApplication::setQuitOnLastWindowClosed(false);
+                window.close();
+                ShowDemoMessage(text, "Its messages are on standard error.");
+                QCoreApplication::exit(1);
+            });
 }
 
 } // namespace
@@ -161,21 +158,17 @@ int main(int argc, char *argv[])
         window.close();
         QCoreApplication::quit();
     });
-    std::optional<ProcessEndNotifier> sandboxEnd;
     if (sandbox) {
-        sandboxEnd.emplace(sandbox->ProcessFd());
         EndWith(
-                *sandboxEnd,
+                sandbox->Server(),
                 window,
                 [&sandbox] { sandbox->Stop(); },
                 QStringLiteral("演示商城已停止，程序将退出。\n"
                                "The demo marketplace stopped; the program ends."));
     }
-    std::optional<ProcessEndNotifier> relayEnd;
     if (relay) {
-        relayEnd.emplace(relay->ProcessFd());
         EndWith(
-                *relayEnd,
+                relay->Server(),
                 window,
                 [&relay] { relay->Stop(); },
                 QStringLiteral("演示中继已停止，程序将退出。\n"

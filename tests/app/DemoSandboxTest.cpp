@@ -1,5 +1,6 @@
 #include "app/DemoDeployment.h"
 #include "app/DemoSandbox.h"
+#include "app/FileDescriptor.h"
 #include "clients/ExtraAuthority.h"
 #include "clients/HttpClient.h"
 #include "controller/Form1.h"
@@ -8,8 +9,11 @@
 #include "tests/support/FakeWindowView.h"
 #include "tests/support/LoopbackServer.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <poll.h>
@@ -32,6 +36,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -99,6 +104,27 @@ std::vector<std::string> ServedChain(int port)
         OPENSSL_free(der);
     }
     return chain;
+}
+
+// The base64 SHA-256 of a DER certificate's public key (its SubjectPublicKeyInfo), as the
+// browser engine's list of keys to take names it.
+std::string KeyHashOf(const std::string &der)
+{
+    const auto *bytes = reinterpret_cast<const unsigned char *>(der.data());
+    const std::unique_ptr<X509, decltype(&X509_free)> certificate(
+            d2i_X509(nullptr, &bytes, static_cast<long>(der.size())), &X509_free);
+    unsigned char *key = nullptr;
+    const int length =
+            certificate ? i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate.get()), &key) : -1;
+    if (length <= 0) {
+        return {};
+    }
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
+    SHA256(key, static_cast<std::size_t>(length), digest.data());
+    OPENSSL_free(key);
+    std::array<char, 64> text{};
+    EVP_EncodeBlock(reinterpret_cast<unsigned char *>(text.data()), digest.data(), digest.size());
+    return text.data();
 }
 
 // The values of a demo build whose sandbox port is the port of `siteRoot`, with every address
@@ -189,6 +215,7 @@ TEST(DemoSandboxTest, StartsASandboxOfItsOwnAndStopsItWhenItGoes)
         DemoSandbox sandbox(VELMORA_SANDBOX_EXECUTABLE, {}, kGenerousLimit);
         EXPECT_EQ(sandbox.SiteRoot(), "");
         EXPECT_EQ(sandbox.CaFile(), "");
+        EXPECT_EQ(sandbox.ServedKeyHash(), "");
         ASSERT_EQ(sandbox.Start(), "");
         pid = sandbox.ProcessId();
         ASSERT_GT(pid, 0);
@@ -198,6 +225,10 @@ TEST(DemoSandboxTest, StartsASandboxOfItsOwnAndStopsItWhenItGoes)
         ASSERT_TRUE(siteRoot.starts_with("https://127.0.0.1:")) << siteRoot;
         EXPECT_TRUE(Serves(siteRoot, caFile));
         EXPECT_FALSE(Serves(siteRoot, "")) << "trusted without the run's authority";
+        // The key the browser engine is told to take is the one of the certificate served.
+        const std::vector<std::string> served = ServedChain(PortOf(siteRoot));
+        ASSERT_FALSE(served.empty());
+        EXPECT_EQ(sandbox.ServedKeyHash(), KeyHashOf(served.front()));
         // A terminal's Ctrl+C reaches the program alone, which then stops the sandbox itself.
         EXPECT_NE(::getpgid(pid), ::getpgrp());
         EXPECT_EQ(sandbox.Start(), "") << "a second start while it runs";
@@ -245,6 +276,7 @@ TEST_P(DemoSandboxEndTest, ItsFolderGoesWithIt)
     EXPECT_EQ(sandbox.ProcessId(), 0);
     EXPECT_EQ(sandbox.SiteRoot(), "");
     EXPECT_EQ(sandbox.CaFile(), "");
+    EXPECT_EQ(sandbox.ServedKeyHash(), "");
     EXPECT_FALSE(fs::exists(folder)) << folder;
 }
 
@@ -336,6 +368,8 @@ TEST(DemoSandboxTest, ADemoWindowNeverTrustsAnotherRunsAuthority)
     EXPECT_FALSE(own.Issued(served, "127.0.0.2"));
     EXPECT_FALSE(others.Issued(served, "127.0.0.1"));
     EXPECT_FALSE(own.Issued(ServedChain(PortOf(otherRun.SiteRoot())), "127.0.0.1"));
+    // Nor does the browser engine's key of one run name the other's.
+    EXPECT_NE(demo.Sandbox().ServedKeyHash(), otherRun.ServedKeyHash());
 }
 
 // What the shopper gives the program goes to the sandbox, but cannot choose its port, nor where
@@ -484,7 +518,9 @@ TEST(DemoSandboxTest, StopsWhenItsProgramIsKilled)
 
 // A stand-in for the sandbox program: a script, or nothing at all. A script that may keep running
 // records its process id in "<program>.pid"; "@FOREIGN_PORT@" in it stands for the port of a
-// server that the script did not start, "@SANDBOX@" for the sandbox program.
+// server that the script did not start, "@OTHER_RUN_PORT@" for the port of the sandbox of another
+// run, "@SANDBOX@" for the sandbox program, and "@WRITE_AUTHORITY@" for lines that write an
+// authority of its own where the sandbox is told to write its own.
 struct StartFailure
 {
     const char *name;
@@ -501,6 +537,13 @@ class DemoSandboxFailureTest : public ::testing::TestWithParam<StartFailure>
 protected:
     void SetUp() override
     {
+        // Before this case's temporary folder is set, which the other run's folder is not in.
+        if (GetParam().script != nullptr
+            && std::string_view(GetParam().script).find("@OTHER_RUN_PORT@") != std::string::npos) {
+            m_otherRun.emplace(
+                    VELMORA_SANDBOX_EXECUTABLE, std::vector<std::string>{}, kGenerousLimit);
+            ASSERT_EQ(m_otherRun->Start(), "");
+        }
         m_folder = fs::path(::testing::TempDir()) / ("demo-sandbox-" + std::to_string(::getpid()));
         m_temporary = m_folder / "tmp";
         fs::create_directories(m_temporary);
@@ -513,6 +556,10 @@ protected:
             std::string script = GetParam().script;
             Fill(script, "@FOREIGN_PORT@", std::to_string(PortOf(m_foreign.BaseUrl())));
             Fill(script, "@SANDBOX@", VELMORA_SANDBOX_EXECUTABLE);
+            Fill(script, "@WRITE_AUTHORITY@", kWriteAuthority);
+            if (m_otherRun) {
+                Fill(script, "@OTHER_RUN_PORT@", std::to_string(PortOf(m_otherRun->SiteRoot())));
+            }
             std::ofstream(m_program) << script;
             ::chmod(m_program.c_str(), GetParam().executable ? 0755 : 0644);
         }
@@ -535,7 +582,16 @@ protected:
         }
     }
 
+    // A certificate authority for 127.0.0.1 with keys of its own, in the file that follows
+    // --ca-file.
+    static constexpr const char *kWriteAuthority =
+            "while [ \"$1\" != --ca-file ]; do shift; done\n"
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 "
+            "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout /dev/null "
+            "-out \"$2\" 2>/dev/null\n";
+
     LoopbackServer m_foreign;
+    std::optional<DemoSandbox> m_otherRun;
     fs::path m_folder;
     fs::path m_temporary;
     std::optional<std::string> m_givenTemporary;
@@ -588,16 +644,25 @@ INSTANTIATE_TEST_SUITE_P(
                              kGenerousLimit,
                              "named no port"},
                 StartFailure{"NamesAPortButDoesNotListen",
-                             "#!/bin/sh\necho $$ > \"$0.pid\"\necho 1\nexec sleep 60\n",
+                             "#!/bin/sh\necho $$ > \"$0.pid\"\n@WRITE_AUTHORITY@"
+                             "echo 1\nexec sleep 60\n",
                              true,
                              kGenerousLimit,
-                             "does not listen on the port it named (1)"},
-                StartFailure{
-                        "NamesThePortOfAServerItDidNotStart",
-                        "#!/bin/sh\necho $$ > \"$0.pid\"\necho @FOREIGN_PORT@\nexec sleep 60\n",
-                        true,
-                        kGenerousLimit,
-                        "does not listen on the port it named"},
+                             "does not serve this run's certificate on the port it named (1)"},
+                StartFailure{"NamesThePortOfAServerItDidNotStart",
+                             "#!/bin/sh\necho $$ > \"$0.pid\"\n@WRITE_AUTHORITY@"
+                             "echo @FOREIGN_PORT@\nexec sleep 60\n",
+                             true,
+                             kGenerousLimit,
+                             "does not serve this run's certificate on the port it named"},
+                // A sandbox of another run serves https with a throw-away authority too, but not
+                // with this run's.
+                StartFailure{"NamesThePortOfAnotherRunsSandbox",
+                             "#!/bin/sh\necho $$ > \"$0.pid\"\n@WRITE_AUTHORITY@"
+                             "echo @OTHER_RUN_PORT@\nexec sleep 60\n",
+                             true,
+                             kGenerousLimit,
+                             "does not serve this run's certificate on the port it named"},
                 // A sandbox that serves, but over plain http: nothing it answers would be
                 // trusted.
                 StartFailure{"WritesNoAuthority",
@@ -610,3 +675,12 @@ INSTANTIATE_TEST_SUITE_P(
 } // namespace
 
 } // namespace velmora
+
+// The launcher's processes and sockets are Qt's: they run as in the program, with an application
+// object.
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
