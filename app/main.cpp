@@ -75,6 +75,18 @@ DemoOptions GivenOptions()
     return options;
 }
 
+// The browser engine takes the certificate of the demo's sandbox by its key (this run's alone)
+// before it loads anything from it, where it would otherwise refuse it first with an error of its
+// own on standard error, and ask the results page after. The engine reads its switches when its
+// first object is made.
+void TrustInBrowserEngine(const std::string &servedKeyHash)
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    flags += " --ignore-certificate-errors-spki-list=";
+    flags += servedKeyHash;
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+}
+
 // Once a server of the demo's has ended, its port may be anybody's: the window must not go on
 // with it. `stop` reaps the server (and removes what it leaves) before the message waits for the
 // shopper.
@@ -129,6 +141,7 @@ int main(int argc, char *argv[])
         }
         // After the environment's: the demo's window trusts its own sandbox's authority alone.
         deployment = DemoDeployment(std::move(deployment), sandbox->SiteRoot(), sandbox->CaFile());
+        TrustInBrowserEngine(sandbox->ServedKeyHash());
         std::fprintf(stderr,
                      "velmora: demo marketplace on %s (its certificate authority: %s)\n",
                      sandbox->SiteRoot().c_str(),

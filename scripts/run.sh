@@ -114,6 +114,12 @@ if [ -z "${DISPLAY:-}" ] || [ -n "$screenshot" ]; then
     DISPLAY=":$(head -n1 "$work/display")"
     export DISPLAY
     unset WAYLAND_DISPLAY
+    # Xvfb has no GPU, only Mesa's software GL, which the browser engine refuses for its GPU work
+    # once it has looked at it: a page drawn before then tries GPU compositing first, fails with an
+    # error line and falls back. Told at its start, the engine draws in software from the first
+    # page. The program adds its own switches after these.
+    QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:+$QTWEBENGINE_CHROMIUM_FLAGS }--disable-gpu"
+    export QTWEBENGINE_CHROMIUM_FLAGS
     echo "No display in use: running on the virtual display $DISPLAY (Xvfb); nothing is shown." >&2
     if [ -z "$screenshot" ]; then
         echo "Stop with Ctrl+C, or run with --screenshot FILE to see the window." >&2

@@ -20,6 +20,7 @@ namespace velmora {
 
 namespace {
 
+using CaseNames::PrintTo;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 

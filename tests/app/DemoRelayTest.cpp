@@ -1,5 +1,6 @@
 #include "app/FileDescriptor.h"
 #include "clients/HttpClient.h"
+#include "tests/app/DemoProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -28,111 +29,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Only bounds a broken case (the browser engine's start included); it measures nothing.
-constexpr auto kGenerousLimit = 60s;
-
-// The demo program as a shopper starts it, on Qt's offscreen platform, with its standard output
-// and error (where its sandbox and relay write too) in one pipe that the test reads. It is killed
-// when the test leaves early; its sandbox and relay then stop with it.
-class DemoProgram
-{
-public:
-    explicit DemoProgram(const std::vector<std::string> &options)
-    {
-        std::array<int, 2> output{};
-        if (::pipe2(output.data(), O_CLOEXEC) != 0) {
-            return;
-        }
-        m_output.Reset(output[0]);
-        FileDescriptor writeEnd(output[1]);
-        std::vector<std::string> words{VELMORA_PROGRAM_EXECUTABLE};
-        words.insert(words.end(), options.begin(), options.end());
-        std::vector<char *> arguments;
-        for (std::string &word : words) {
-            arguments.push_back(word.data());
-        }
-        arguments.push_back(nullptr);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 1);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(writeEnd.Get(), STDOUT_FILENO);
-            ::dup2(writeEnd.Get(), STDERR_FILENO);
-            ::execv(arguments.front(), arguments.data());
-            ::_exit(127);
-        }
-        m_process.Reset(static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0)));
-        ::fcntl(m_output.Get(), F_SETFL, O_NONBLOCK);
-    }
-
-    ~DemoProgram()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    DemoProgram(const DemoProgram &) = delete;
-    DemoProgram &operator=(const DemoProgram &) = delete;
-
-    pid_t Pid() const { return m_pid; }
-
-    // All it (and its servers) wrote so far.
-    const std::string &Output()
-    {
-        Read(0ms);
-        return m_text;
-    }
-
-    // Reads its output until `done` holds or the limit passes; returns whether it held.
-    bool ReadUntil(const std::function<bool(const std::string &)> &done)
-    {
-        const auto deadline = Clock::now() + kGenerousLimit;
-        while (!done(m_text)) {
-            if (Clock::now() >= deadline || !Read(100ms)) {
-                return done(m_text);
-            }
-        }
-        return true;
-    }
-
-    // Sends SIGTERM and returns its wait status, or -1 when it did not end within the limit.
-    int Stop()
-    {
-        ::kill(m_pid, SIGTERM);
-        pollfd ended{m_process.Get(), POLLIN, 0};
-        if (::poll(&ended, 1, static_cast<int>(std::chrono::milliseconds(kGenerousLimit).count()))
-            != 1) {
-            return -1;
-        }
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = 0;
-        return status;
-    }
-
-private:
-    // Reads what has come within `wait`; false once the output has ended.
-    bool Read(std::chrono::milliseconds wait)
-    {
-        pollfd ready{m_output.Get(), POLLIN, 0};
-        if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0) {
-            return true;
-        }
-        std::array<char, 4096> buffer{};
-        ssize_t got = 0;
-        while ((got = ::read(m_output.Get(), buffer.data(), buffer.size())) > 0) {
-            m_text.append(buffer.data(), static_cast<std::size_t>(got));
-        }
-        return got != 0;
-    }
-
-    pid_t m_pid = -1;
-    FileDescriptor m_process;
-    FileDescriptor m_output;
-    std::string m_text;
-};
+constexpr auto kGenerousLimit = DemoProgram::kGenerousLimit;
 
 // The first capture of `pattern` in `text`; empty when it is not there.
 std::string Captured(const std::string &text, const std::string &pattern, int group = 1)
