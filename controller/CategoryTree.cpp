@@ -18,9 +18,13 @@ constexpr std::size_t kChildRows = 60;
 
 } // namespace
 
-CategoryTree::CategoryTree(MainWindowView &view, WorkerCommands &commands, ServiceClients &clients)
+CategoryTree::CategoryTree(MainWindowView &view,
+                           WorkerCommands &commands,
+                           WorkerRuns &topLevelRuns,
+                           ServiceClients &clients)
     : m_view(view)
     , m_commands(commands)
+    , m_topLevelRuns(topLevelRuns)
     , m_clients(clients)
 {}
 
@@ -47,14 +51,52 @@ void CategoryTree::FillCategoryTree()
             m_view.AddChildNode(node, {}, 0); // placeholder: loaded on first expansion
         }
     }
+}
+
+void CategoryTree::SelectWholeCreditRange()
+{
     m_view.SetLowestCreditIndex(0);
     m_view.SetHighestCreditIndex(static_cast<int>(CreditLevels.size()) - 1);
+}
+
+void CategoryTree::StartTopLevelFetch()
+{
+    m_topLevelPending =
+            m_topLevelRuns.Start([this](const std::stop_token &stop, std::uint64_t run) {
+                m_fetchedTopLevel = FetchTopLevel(stop);
+                m_topLevelRuns.Post(kTopLevelFetched, run);
+            }); // a fetch that cannot start leaves the design-time list, as a failed one does
+}
+
+const ATaobaoCatsInfo *CategoryTree::FetchTopLevel(const std::stop_token &stop) noexcept
+{
+    try {
+        m_clients.categories.Http().SetStopToken(stop);
+        const ATaobaoCatsInfo *rows = nullptr;
+        if (m_clients.categories.Query(m_catsRecords, rows) == 1) {
+            return rows;
+        }
+    } catch (...) {
+        // Without the categories the design-time list stays.
+    }
+    return nullptr;
+}
+
+void CategoryTree::OnTopLevelFetched()
+{
+    m_topLevelPending = false;
+    if (m_fetchedTopLevel) {
+        CatRows = m_fetchedTopLevel;
+        FillCategoryTree();
+    }
 }
 
 void CategoryTree::TreeView1Expanding(TreeNode node)
 {
     // Loaded once: the placeholder child, which has no text, stands for children not loaded yet.
-    if (!node || m_view.ChildCount(node) == 0 || !m_view.NodeText(m_view.Child(node, 0)).empty()) {
+    // The category client still belongs to the top level's worker until its completion is taken.
+    if (m_topLevelPending || !node || m_view.ChildCount(node) == 0
+        || !m_view.NodeText(m_view.Child(node, 0)).empty()) {
         return;
     }
     const TreeNode before = m_expandingNode;

@@ -13,10 +13,11 @@ TForm1::TForm1(MainWindowView &view, Deployment deployment)
     , m_deployment(std::move(deployment))
     , m_windowCaption(MakeWindowCaption(m_deployment.chatGroup))
     , m_runs(view, [this](int message, std::uint64_t run) { OnCompletion(message, run); })
+    , m_topLevelRuns(view, [this](int, std::uint64_t) { m_tree.OnTopLevelFetched(); })
     , m_commands(view, m_runs, m_windowCaption)
     , m_choices(view, m_deployment.affiliateNick)
     , m_search(view, m_runs, m_clients, m_choices, m_deployment, m_windowCaption)
-    , m_tree(view, m_commands, m_clients)
+    , m_tree(view, m_commands, m_topLevelRuns, m_clients)
     , m_links(view,
               m_commands,
               XMLData1,
@@ -45,6 +46,7 @@ void TForm1::ApplyTransportSettings()
 TForm1::~TForm1()
 {
     m_runs.Close();
+    m_topLevelRuns.Close();
 }
 
 void TForm1::FormCreate()
@@ -66,10 +68,13 @@ void TForm1::FinishStartUp()
     }
     m_choices.ApplyDocumentChoices();
     m_search.ItemRecords().conditions.nick = m_choices.AffiliateId();
-    m_tree.FillCategoryTree();
+    m_tree.SelectWholeCreditRange();
     m_view.SetCaption(m_windowCaption);
     m_view.SetControlsEnabled(true);
+    // The first search, in all categories, needs nothing of the categories: they are fetched
+    // beside it and replace the design-time list when they arrive.
     TreeView1Change(m_view.FirstNode()); // busy again until the first search ends
+    m_tree.StartTopLevelFetch();
     m_view.CentreCategoryName();
 }
 
@@ -78,6 +83,8 @@ void TForm1::FormClose()
     m_view.NavigateBlank();
     // Nothing that is still on its way reaches the window once it closes.
     m_runs.DropPending();
+    m_topLevelRuns.DropPending();
+    m_tree.DropTopLevelFetch();
 }
 
 void TForm1::Button1Click()

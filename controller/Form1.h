@@ -60,8 +60,9 @@ public:
     // Puts the price bounds and the credit bounds of the view in ascending order.
     void NormalizeRanges();
 
-    // True while a search or the start-up fetch runs on the worker.
-    bool IsSearching() const { return m_runs.Busy(); }
+    // True while the start-up fetch, a search or a command runs on the worker, or the top-level
+    // categories are on their way.
+    bool IsSearching() const { return m_runs.Busy() || m_tree.TopLevelPending(); }
 
     const std::string &WindowCaption() const { return m_windowCaption; }
 
@@ -81,7 +82,8 @@ private:
     ServiceClients m_clients;
     TXMLData XMLData1;
 
-    WorkerRuns m_runs;
+    WorkerRuns m_runs;         // the start-up fetch, the searches and the commands, one at a time
+    WorkerRuns m_topLevelRuns; // the top-level categories, beside the first search
     WorkerCommands m_commands;
     WindowChoices m_choices;
     SearchRun m_search;

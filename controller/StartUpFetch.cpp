@@ -41,7 +41,6 @@ void StartUpFetch::LoadDeployment(const std::stop_token &stop, std::uint64_t run
         auto &itemRecords = m_search.ItemRecords();
         auto &usersRecords = m_search.UsersRecords();
         XMLData1.Http().SetStopToken(stop);
-        m_clients.categories.Http().SetStopToken(stop);
         if (XMLData1.LoadKeys(
                     ConfigUrl, catsRecords.conditions.app_key, catsRecords.conditions.app_secret)
                     == 1
@@ -57,14 +56,9 @@ void StartUpFetch::LoadDeployment(const std::stop_token &stop, std::uint64_t run
             LoadSection(XMLData1, itemRecords, m_deployment.gatewayUrl);
             LoadSection(XMLData1, usersRecords, m_deployment.gatewayUrl);
             ReadExtras();
-
-            const ATaobaoCatsInfo *rows = nullptr;
-            if (m_clients.categories.Query(catsRecords, rows) == 1) {
-                m_tree.SetTopLevelRows(rows);
-            }
         }
     } catch (...) {
-        // What was fetched stays; without the categories the design-time tree stays.
+        // What was fetched stays.
     }
     m_runs.Post(kStartUpDone, run);
 }

@@ -16,9 +16,10 @@ class WindowChoices;
 class WorkerRuns;
 
 // The start-up fetch on the worker: the configuration document (key, secret and the sections of
-// the clients that the window keeps records for, and what the document says beyond them) and the
-// top-level categories. While it runs the worker owns the configuration reader, the category
-// client and every record, and the handlers that use them do nothing. The window goes on once
+// the clients that the window keeps records for, and what the document says beyond them). The
+// first search needs nothing more, so the top-level categories are fetched beside it (see
+// CategoryTree). While the fetch runs the worker owns the configuration reader and every record,
+// and the handlers that use them do nothing. The window goes on once
 // both the fetch has ended and the form has been created, whichever comes last.
 class StartUpFetch
 {

@@ -14,14 +14,15 @@ namespace velmora {
 class MainWindowView;
 class TMyThread;
 
-// The completions of the worker's other runs, numbered after the two search messages: the
-// start-up fetch, a link fetched for opening (a seller's shop or the keyword page) and a node's
-// sub-categories.
+// The completions of the workers' other runs, numbered after the two search messages: the
+// start-up fetch, a link fetched for opening (a seller's shop or the keyword page), a node's
+// sub-categories and the top-level categories.
 inline constexpr int kStartUpDone = WM_SEARCH_FAILED + 1;
 inline constexpr int kLinkFetched = WM_SEARCH_FAILED + 2;
 inline constexpr int kChildrenFetched = WM_SEARCH_FAILED + 3;
+inline constexpr int kTopLevelFetched = WM_SEARCH_FAILED + 4;
 
-// The one worker of the window's logic and the hand-over of its runs' completions: each run is
+// A worker of the window's logic and the hand-over of its runs' completions: each run is
 // numbered, posts its completion to the main thread, and only the completion of the latest run
 // is delivered there, once the worker has finished that run's last step. Closing stops the running
 // run and joins the worker; nothing reaches the view afterwards.
