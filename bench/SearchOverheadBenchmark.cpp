@@ -19,6 +19,9 @@
 // for them and not; and a search that follows another over https, where every new connection
 // costs its handshakes (200 ms added to each) besides the 100 ms before each answer, so that it
 // costs its two answers' latency only when both clients keep their connections.
+//
+// And start-up through the window's logic at 100 ms before every answer (the configuration
+// document's too), to the first results page, on both gateways.
 
 #include "bench/SandboxProcessor.h"
 #include "clients/TaobaoUsers.h"
@@ -279,6 +282,49 @@ void TodaySearchOverhead(benchmark::State &state)
     MeasureSearchOverhead(state, Dialect::Today);
 }
 
+// Start-up through the window's logic, from its construction to the first results page handed to
+// the window, every gateway answer and the configuration document taking the added latency: the
+// answers that must follow one another (2010: document, item search, seller lookup; today:
+// document, item search) set its floor; the top-level categories need not add to it.
+void MeasureStartUp(benchmark::State &state, Dialect dialect)
+{
+    SandboxOptions options;
+    options.logRequests = false;
+    options.dialect = dialect;
+    options.faults.everyAnswerLatency = std::chrono::milliseconds(state.range(0));
+    const std::optional<int> sandboxProcessor = ProcessorForSandbox();
+    const std::unique_ptr<const SandboxServer> started = [&] {
+        const ThreadsStartedOn bound(sandboxProcessor);
+        return std::make_unique<const SandboxServer>(options);
+    }();
+    double totalMs = 0;
+    for (auto _ : state) {
+        TimingWindowView view;
+        const Clock::time_point start = Clock::now();
+        TForm1 form(view, SandboxDeployment(*started));
+        form.FormCreate();
+        if (!view.PumpUntil([&] { return !form.IsSearching() && view.controlsEnabled; })
+            || view.pageShownAt == Clock::time_point{}) {
+            state.SkipWithError("the start-up showed no results page");
+            break;
+        }
+        const double ms = Milliseconds(view.pageShownAt - start);
+        totalMs += ms;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["startup_ms"] = totalMs / static_cast<double>(state.iterations());
+}
+
+void StartUp(benchmark::State &state)
+{
+    MeasureStartUp(state, Dialect::Of2010);
+}
+
+void TodayStartUp(benchmark::State &state)
+{
+    MeasureStartUp(state, Dialect::Today);
+}
+
 // The bytes of one answer on the wire: its header and its body as it travelled, compressed when
 // asked for compression. Throws when the GET fails.
 struct WireSize
@@ -404,6 +450,14 @@ BENCHMARK(TodaySearchOverhead)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->MinTime(3.0);
+
+BENCHMARK(StartUp)->ArgName("latency_ms")->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK(TodayStartUp)
+        ->ArgName("latency_ms")
+        ->Arg(100)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(SearchWireBytes)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -17,7 +17,13 @@
 #   - start-up to the first results page shown, against a minimal Qt WebEngine program, at 0 and
 #     100 ms added to every answer (bench/startup.sh); goals: at most 1.05 and 1.15 times; and
 #     the peak memory of the whole process tree (at 0 ms), at most 1.2 times; and the program's
-#     start-up on today's gateway with today's document against on 2010's, at most 1.05 times
+#     start-up on today's gateway with today's document against on 2010's, at most 1.05 times;
+#     and, at 100 ms added to every answer on each gateway, what the program takes beyond the
+#     floor against the answers that must follow one another (the floor pays none): 2010's
+#     document, item search and seller lookup (3 x 100 ms), today's document and item search
+#     (2 x 100 ms); goal: at most those plus 5 %; the same start-up through the window's logic
+#     alone, to the first results page handed to a fake window (build/bench/velmora_search_bench),
+#     against those answers; goal: at most those plus 5 %
 #   - a soak of the window through many searches (bench/soak.sh); goals: no search without its
 #     results page, and the memory grows from a tenth of the way to the end by at most the bound
 #     of the browser's cache of pictures plus 5 % of what it was a tenth of the way in
@@ -60,7 +66,7 @@ echo "Running the search benchmark..." >&2
 # virtual machine's processors change speed from moment to moment), so each is the median of five
 # runs.
 for bench in SearchOverhead:search:5 TodaySearchOverhead:today:5 SearchWireBytes:wire:1 \
-    SecondSearchOverHttps:reuse:1; do
+    SecondSearchOverHttps:reuse:1 StartUp:startup-logic:5 TodayStartUp:today-startup-logic:5; do
     IFS=: read -r name file repetitions <<<"$bench"
     "$build/bench/velmora_search_bench" --benchmark_format=csv --benchmark_filter="^$name/" \
         --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
@@ -72,6 +78,8 @@ for latency in 0 100; do
 done
 echo "Running the start-up benchmark on today's gateway..." >&2
 VELMORA_BENCH_DIALECT=today bash bench/startup.sh "$build" "$runs" 0 >"$work/startup-today.txt"
+echo "Running the start-up benchmark on today's gateway at 100 ms..." >&2
+VELMORA_BENCH_DIALECT=today bash bench/startup.sh "$build" "$runs" 100 >"$work/startup-today-100.txt"
 echo "Running the page shown again..." >&2
 bash bench/repeat.sh "$build" >"$work/repeat.txt" || true
 echo "Running the hostile answer..." >&2
@@ -107,6 +115,7 @@ repeat() { sed -n "s/^repeat_$1=//p" "$work/repeat.txt"; }
 hostile() { sed -n "s/^hostile_$1=//p" "$work/hostile.txt"; }
 relay() { sed -n "s/^relay_$1=//p" "$work/relay.txt"; }
 ratio() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+difference() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f", a - b }'; }
 met() { # value, limit
     if [ -z "$1" ]; then echo "not measured"; else
         awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l ? "met" : "MISSED") }'
@@ -168,6 +177,19 @@ for goal in 0:1.05 100:1.15; do
     done
     r="$(ratio "$(startup "$latency" startup_program_ms)" "$(startup "$latency" startup_floor_ms)" || true)"
     row "Start-up, ${latency} ms added latency: program / floor" "${r:-?}" "<= $limit" "$(met "$r" "$limit")"
+done
+# The answers a start-up cannot overlap, at 100 ms each: what the program takes beyond the floor.
+for dialect in "100:3:2010's" "today-100:2:today's"; do
+    IFS=: read -r file answers label <<<"$dialect"
+    over="$(difference "$(startup "$file" startup_program_ms)" "$(startup "$file" startup_floor_ms)" || true)"
+    limit="$(awk -v n="$answers" 'BEGIN { printf "%.0f", n * 100 * 1.05 }')"
+    row "Start-up, 100 ms, ${label} gateway: program - floor ($answers answers)" "${over:-?} ms" "<= $limit ms" "$(met "$over" "$limit")"
+done
+for dialect in "startup-logic:3:2010's" "today-startup-logic:2:today's"; do
+    IFS=: read -r file answers label <<<"$dialect"
+    value="$(search 100 startup_ms "$file")"
+    limit="$(awk -v n="$answers" 'BEGIN { printf "%.0f", n * 100 * 1.05 }')"
+    row "Start-up, 100 ms, ${label} gateway: the window's logic alone" "${value:-?} ms" "<= $limit ms" "$(met "$value" "$limit")"
 done
 row "Start-up on today's gateway, 0 ms: program" "$(startup today startup_program_ms) ms, sd $(startup today startup_program_sd_ms)" "" ""
 r="$(ratio "$(startup today startup_program_ms)" "$(startup 0 startup_program_ms)" || true)"

@@ -212,13 +212,15 @@ TEST_P(Form1DialectTest, StartsWithTheFetchedTreeAndRunsTheOpeningSearch)
     EXPECT_EQ(view.creditListsShown, row.userLookup.has_value());
     EXPECT_TRUE(view.keywordButtonShown);
 
-    // The categories, one item search, and one member lookup for the whole page where there is
-    // one.
-    std::vector<std::string> calls{kCategories, row.itemSearch};
+    // The categories, fetched beside the search; one item search, and one member lookup for the
+    // whole page where there is one.
+    std::vector<std::string> gatewayCalls = GatewayCalls();
+    EXPECT_EQ(std::erase(gatewayCalls, std::string(kCategories)), 1u);
+    std::vector<std::string> calls{row.itemSearch};
     if (row.userLookup) {
         calls.push_back(*row.userLookup);
     }
-    EXPECT_EQ(GatewayCalls(), calls);
+    EXPECT_EQ(gatewayCalls, calls);
     if (relay) {
         // The program's calls went through the relay, which signed them (the sandbox refuses a
         // request without a good signature).

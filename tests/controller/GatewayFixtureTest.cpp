@@ -26,6 +26,7 @@ namespace {
 using CaseNames::PrintTo;
 
 constexpr const char *kItemSearchMethod = "taobao.taobaoke.items.get";
+constexpr const char *kCategoriesMethod = "taobao.itemcats.get";
 
 // Public, so that the cases of a table can drive it.
 class GatewayFixtureTest : public ::testing::Test
@@ -88,7 +89,8 @@ std::vector<std::string> RequestSequence(const FixtureGateway &gateway)
 
 // The configuration document is held at the gate: FormCreate has returned, the window shows the
 // design-time tree with its controls disabled, and no handler reaches the service until the
-// fetch ends. Then the start-up ends as it always did, with the same requests in the same order.
+// fetch ends. Then the start-up ends as it always did, with the same requests: the document, then
+// the search's two, with the top-level categories fetched beside them.
 TEST_F(GatewayFixtureTest, TheStartUpFetchRunsWhileTheWindowIsShown)
 {
     gateway.HoldAnswersOf(FixtureGateway::kConfigDocument);
@@ -133,12 +135,89 @@ TEST_F(GatewayFixtureTest, TheStartUpFetchRunsWhileTheWindowIsShown)
     ASSERT_EQ(view.pages.size(), 2u);
     EXPECT_EQ(view.pages[0], EmptyResultsPage());
     EXPECT_NE(view.pages[1], EmptyResultsPage());
-    EXPECT_EQ(RequestSequence(gateway),
-              (std::vector<std::string>{FixtureGateway::kConfigDocument,
-                                        "taobao.itemcats.get",
-                                        kItemSearchMethod,
-                                        "taobao.users.get"}));
+    std::vector<std::string> sequence = RequestSequence(gateway);
+    EXPECT_EQ(std::erase(sequence, kCategoriesMethod), 1u);
+    EXPECT_EQ(sequence,
+              (std::vector<std::string>{
+                      FixtureGateway::kConfigDocument, kItemSearchMethod, "taobao.users.get"}));
     EXPECT_EQ(gateway.RequestsOf(kItemSearchMethod).at(0).at("cid"), "0");
+}
+
+// The first search and the top-level categories are both on their way at once; whichever
+// arrives first, the first search runs once, in all categories, and the categories replace the
+// design-time list without starting another search, after which a node loads its sub-categories.
+struct ArrivalOrder
+{
+    std::string name;
+    std::string heldMethod; // held until the other one's answer has been shown
+};
+
+class ArrivalOrderTest : public GatewayFixtureTest, public testing::WithParamInterface<ArrivalOrder>
+{};
+
+TEST_P(ArrivalOrderTest, TheCategoriesFillTheTreeBesideTheFirstSearch)
+{
+    const bool categoriesLast = GetParam().heldMethod == kCategoriesMethod;
+    const std::vector<std::string> fetchedTree{"所有类目", "女装/女士精品", "手机"};
+    gateway.HoldAnswersOf(GetParam().heldMethod);
+    Create();
+    form->FormCreate();
+    ASSERT_TRUE(view.PumpUntil([&] {
+        return categoriesLast ? view.pages.size() == 2 && view.controlsEnabled
+                              : view.Texts(view.TopNodes()) == fetchedTree;
+    }));
+    EXPECT_EQ(gateway.RequestsOf(kItemSearchMethod).size(), 1u);
+    EXPECT_EQ(gateway.RequestsOf(kCategoriesMethod).size(), 1u);
+    EXPECT_TRUE(form->IsSearching());
+    EXPECT_EQ(view.categoryName, "所有类目");
+    if (categoriesLast) {
+        EXPECT_EQ(view.TopNodes().size(), kDesignTimeCategories.size());
+    } else {
+        EXPECT_EQ(view.pages, std::vector<std::string>{EmptyResultsPage()});
+        EXPECT_FALSE(view.controlsEnabled);
+    }
+
+    gateway.OpenGate();
+    WaitIdle();
+    EXPECT_EQ(view.Texts(view.TopNodes()), fetchedTree);
+    ASSERT_EQ(view.pages.size(), 2u) << "one search only";
+    EXPECT_NE(view.pages[1], EmptyResultsPage());
+    EXPECT_TRUE(view.warnings.empty());
+    EXPECT_EQ(view.categoryName, "所有类目");
+    const auto searches = gateway.RequestsOf(kItemSearchMethod);
+    ASSERT_EQ(searches.size(), 1u);
+    EXPECT_EQ(searches[0].at("cid"), "0");
+
+    form->TreeView1Expanding(view.TopNodes()[1]);
+    WaitIdle();
+    const auto categories = gateway.RequestsOf(kCategoriesMethod);
+    ASSERT_EQ(categories.size(), 2u);
+    EXPECT_EQ(categories[1].at("parent_cid"), "16");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        FirstSearch,
+        ArrivalOrderTest,
+        testing::Values(ArrivalOrder{"CategoriesAfterTheResults", kCategoriesMethod},
+                        ArrivalOrder{"CategoriesBeforeTheResults", kItemSearchMethod}),
+        CaseNames::ByName());
+
+// The read time-out is an hour away: only abandoning the categories' fetch lets the close return,
+// and nothing of it reaches the window afterwards.
+TEST_F(GatewayFixtureTest, ClosingWhileTheCategoriesAreOnTheirWayAbandonsThem)
+{
+    deployment.readTimeout = std::chrono::hours(1);
+    gateway.HoldAnswersOf(kCategoriesMethod);
+    Create();
+    form->FormCreate();
+    ASSERT_TRUE(view.PumpUntil([this] { return view.pages.size() == 2 && view.controlsEnabled; }));
+    ASSERT_TRUE(gateway.WaitHeld(1));
+    form->FormClose();
+    EXPECT_FALSE(form->IsSearching());
+    form.reset();
+    EXPECT_EQ(gateway.AnswersOf(kCategoriesMethod), 0u) << "the close waited for the answer";
+    EXPECT_EQ(view.PendingTasks(), 0u) << "a closed window gets no completion";
+    EXPECT_EQ(view.TopNodes().size(), kDesignTimeCategories.size());
 }
 
 // The read time-out is an hour away: only abandoning the fetch lets the close return.
@@ -303,7 +382,10 @@ TEST_F(GatewayFixtureTest, DuringARunASelectionIsIgnoredAndClosingAbandonsTheRun
     gateway.DelayAnswersOf(kItemSearchMethod, std::chrono::seconds(20));
     Create();
     form->FormCreate();
-    ASSERT_TRUE(view.PumpUntil([this] { return !gateway.RequestsOf(kItemSearchMethod).empty(); }));
+    // The categories, answered at once, arrive during the run.
+    ASSERT_TRUE(view.PumpUntil([this] {
+        return !gateway.RequestsOf(kItemSearchMethod).empty() && view.TopNodes().size() == 3;
+    }));
     EXPECT_TRUE(form->IsSearching());
     EXPECT_FALSE(view.controlsEnabled);
 
