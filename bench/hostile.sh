@@ -5,15 +5,20 @@
 #
 # Runs the program's start-up probe (build/bench/velmora_startup_probe: the program's own window,
 # ending at its first results page, which the start-up search brings) under the memory sampler of
-# its whole process tree (build/bench/velmora_tree_memory), RUNS times against the sandbox as it
-# answers every day and RUNS times against the sandbox with its huge-fields fault on the item
-# search: forty items whose titles and nicks hold 8,000,000 '"' in all, the character that costs
-# the most once escaped on a page. Over https as a demo's own sandbox serves (bench/sandbox.sh).
-# Runs under xvfb-run -a (it restarts itself there when no display is set), with
-# QTWEBENGINE_DISABLE_SANDBOX=1 as root.
+# its whole process tree (build/bench/velmora_tree_memory), RUNS times for each kind of search:
+#   ordinary        the sandbox as it answers every day (2010's XML answer)
+#   huge            its huge-fields fault on the item search: forty items whose titles and nicks
+#                   hold 8,000,000 '"' in all, the character that costs the most once escaped on
+#                   a page
+#   links           its long-links fault on the item search: four items whose links are
+#                   2,090,000 characters each, '\'' after the host
+#   today_ordinary  today's gateway with today's document (a JSON answer), as it answers
+#   today_links     today's gateway with the long-links fault on its item search
+# Over https as a demo's own sandbox serves (bench/sandbox.sh). Runs under xvfb-run -a (it
+# restarts itself there when no display is set), with QTWEBENGINE_DISABLE_SANDBOX=1 as root.
 # Prints key=value lines for scripts/bench.sh: the median peaks in MiB of each kind of search
-# (hostile_ordinary_rss_mib, hostile_ordinary_pss_mib, hostile_huge_rss_mib,
-# hostile_huge_pss_mib); a kind whose runs did not all end at a results page prints nothing.
+# (hostile_KIND_rss_mib and hostile_KIND_pss_mib, KIND as above); a kind whose runs did not all
+# end at a results page prints nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -44,14 +49,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for kind in ordinary huge; do
-    faults=()
-    if [ "$kind" = huge ]; then
-        faults=(--huge-fields taobao.taobaoke.items.get)
+for kind in ordinary huge links today_ordinary today_links; do
+    dialect=2010
+    items=taobao.taobaoke.items.get
+    if [[ "$kind" == today_* ]]; then
+        dialect=today
+        items=taobao.tbk.dg.material.optional
     fi
+    faults=()
+    case "$kind" in
+    huge) faults=(--huge-fields "$items") ;;
+    *links) faults=(--long-links "$items") ;;
+    esac
     # A sandbox of its own, in a folder of its own: the start waits for its port file.
     mkdir "$work/$kind-sandbox"
-    sandbox_start "$build" "$work/$kind-sandbox" "${faults[@]}"
+    sandbox_start "$build" "$work/$kind-sandbox" --dialect "$dialect" "${faults[@]}"
     trust=()
     if [ -n "$sandbox_ca_file" ]; then
         trust=(--ca-file "$sandbox_ca_file")

@@ -49,6 +49,83 @@ std::vector<std::string_view> Words(std::string_view text)
     return words;
 }
 
+// One value filled into an address: where its encoded text stands, and the value as given.
+struct FilledValue
+{
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string_view given;
+};
+
+bool StartsWithEncodedDot(std::string_view text)
+{
+    return text.size() >= 3 && text[0] == '%' && text[1] == '2'
+            && (text[2] == 'e' || text[2] == 'E');
+}
+
+// "." or "..", each dot as it is or as "%2e" in either case: what a browser resolves as a step
+// of the path, or a step up.
+bool IsDotSegment(std::string_view segment)
+{
+    std::size_t dots = 0;
+    while (!segment.empty() && dots <= 2) {
+        if (segment.front() == '.') {
+            segment.remove_prefix(1);
+        } else if (StartsWithEncodedDot(segment)) {
+            segment.remove_prefix(3);
+        } else {
+            return false;
+        }
+        ++dots;
+    }
+    return segment.empty() && (dots == 1 || dots == 2);
+}
+
+// Where the path of an address starts (at its first "/") and ends (before its query or
+// fragment): after the authority of "scheme://" or "//". An http or https address ends its
+// authority and parts its path's segments at a backslash as at a slash.
+std::pair<std::size_t, std::size_t> PathOf(std::string_view address)
+{
+    std::size_t authority = 0;
+    if (address.starts_with("//")) {
+        authority = 2;
+    } else if (const std::size_t scheme = address.find("://");
+               scheme != std::string_view::npos && scheme < address.find_first_of("/?#")) {
+        authority = scheme + 3;
+    }
+    const std::size_t start = std::min(address.find_first_of("/\\?#", authority), address.size());
+    const std::size_t end = std::min(address.find_first_of("?#", start), address.size());
+    return {start, end};
+}
+
+// Whether a path segment that holds a filled value is a dot segment, as the address has it or
+// with the values as given (a server that decodes the value once would find the dots there).
+bool FillsADotSegment(std::string_view address, const std::vector<FilledValue> &values)
+{
+    const auto [pathStart, pathEnd] = PathOf(address);
+    for (std::size_t start = pathStart; start <= pathEnd;) {
+        const std::size_t end =
+                std::min(address.substr(0, pathEnd).find_first_of("/\\", start), pathEnd);
+        std::string given;
+        std::size_t copied = start;
+        bool holdsValue = false;
+        for (const FilledValue &value : values) {
+            if (value.start >= start && value.end <= end) {
+                given.append(address.substr(copied, value.start - copied)).append(value.given);
+                copied = value.end;
+                holdsValue = true;
+            }
+        }
+        given.append(address.substr(copied, end - copied));
+        if (holdsValue
+            && (IsDotSegment(address.substr(start, end - start)) || IsDotSegment(given))) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 bool SwitchedOff(std::string_view enabled)
@@ -112,6 +189,7 @@ std::string FillAddressTemplate(std::string_view addressTemplate,
                                 const std::vector<std::pair<std::string_view, std::string>> &fields)
 {
     std::string address;
+    std::vector<FilledValue> filled;
     std::size_t position = 0;
     while (position < addressTemplate.size()) {
         const std::size_t open = addressTemplate.find('{', position);
@@ -130,11 +208,16 @@ std::string FillAddressTemplate(std::string_view addressTemplate,
             position = open + 1;
             continue;
         }
+        const std::size_t start = address.size();
         address += EncodeUnsafeBytes(field->second);
+        filled.push_back({start, address.size(), field->second});
         position = close + 1;
     }
     address.append(addressTemplate.substr(std::min(position, addressTemplate.size())));
-    return address;
+    if (FillsADotSegment(address, filled)) {
+        return {};
+    }
+    return WithScheme(address);
 }
 
 std::string WithScheme(std::string_view address)

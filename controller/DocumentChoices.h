@@ -69,7 +69,11 @@ std::optional<ListValues> MapListEntries(std::string_view mapping,
 std::string ShownPlace(std::string_view place);
 
 // The template with each "{name}" of the fields replaced by its value percent-encoded as a query
-// value; the inserted text is never searched again.
+// value, so that no value adds a path segment, a query or a fragment; the inserted text is never
+// searched again. A template without a scheme ("//host/...") gives an https address, as WithScheme
+// takes the answers' links. Empty (no address, so nothing opens) when a path segment that holds a
+// value would be a dot segment ("." or "..", a dot also written "%2e" in either case, as browsers
+// read them, in the address or in the value as given), which would climb the template's path.
 std::string
 FillAddressTemplate(std::string_view addressTemplate,
                     const std::vector<std::pair<std::string_view, std::string>> &fields);

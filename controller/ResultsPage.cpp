@@ -171,13 +171,16 @@ void AppendItemBlock(std::string &out, const Info &row, BlockValues &values)
     AppendTemplate(out, kItemBlockTemplates[0], {values.clickUrl, values.title, values.picture});
     AppendTemplate(out, kItemBlockTemplates[1], {values.clickUrl, values.title, values.title});
     AppendTemplate(out, kItemBlockTemplates[2], {values.price});
-    if (row.seller_linked) {
-        // The link carries the shortened name as it was before escaping.
-        const std::string nick = Shortened(row.nick, kMaxNickCharacters);
-        AppendTemplate(
-                out,
-                kItemBlockTemplates[3],
-                {MakeSellerLink(nick, Shortened(row.seller_id, kMaxNickCharacters)), values.nick});
+    // The nick and the id go on as the link carries them, to the shop lookup, the converter or
+    // the shop's address: a cut one would name another seller, or none. So the link carries both
+    // whole, and a seller whose link would be longer than any address of the page shows as text.
+    // That still leaves an id of some 2,600 bytes (each byte escaped in three), whose request the
+    // gateway takes; the marketplace's ids are numbers of a dozen digits, its nicks a few dozen
+    // characters.
+    if (row.seller_linked && SellerLinkBytes(row.nick, row.seller_id) <= kMaxAddressBytes) {
+        AppendTemplate(out,
+                       kItemBlockTemplates[3],
+                       {MakeSellerLink(row.nick, row.seller_id), values.nick});
     } else {
         AppendTemplate(out, kUnlinkedSellerTemplate, {values.nick});
     }
@@ -203,34 +206,6 @@ std::string HtmlEscape(std::string_view text)
     escaped.reserve(text.size());
     AppendEscaped(escaped, text);
     return escaped;
-}
-
-std::string FormatTemplate(std::string_view pattern, std::initializer_list<std::string_view> values)
-{
-    std::string text;
-    AppendTemplate(text, pattern, values);
-    return text;
-}
-
-std::string AddressValue(std::string_view address)
-{
-    std::string value;
-    AppendAddressValue(value, address);
-    return value;
-}
-
-std::string PictureAddressValue(std::string_view address)
-{
-    std::string value;
-    AppendPictureAddressValue(value, address);
-    return value;
-}
-
-std::string BadgeAddressValue(std::string_view address)
-{
-    std::string value;
-    AppendBadgeAddressValue(value, address);
-    return value;
 }
 
 std::string BuildItemBlock(const Info &row)

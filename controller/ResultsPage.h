@@ -3,7 +3,6 @@
 #include "controller/Info.h"
 
 #include <array>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -21,8 +20,8 @@ inline constexpr std::string_view PageHead =
         " topMargin=10 scroll=auto style=\"width:100%; border-width=0;\"><div align=\"center\">";
 
 // The six pieces of one item block, joined without separators. The picture source (piece 1) is
-// PictureAddressValue's. The seller link (piece 4) is MakeSellerLink's (SellerLink.h), which
-// carries the nick percent-encoded through the browser.
+// the picture's address followed by kPictureSuffix. The seller link (piece 4) is MakeSellerLink's
+// (SellerLink.h), which carries the nick percent-encoded through the browser.
 inline constexpr std::array<std::string_view, 6> kItemBlockTemplates{
         "<div class=\"mydiv\"> <a href=\"%s\" title=\"%s\" target=\"_blank\"><img "
         "src=\"%s\"></a>",
@@ -49,9 +48,14 @@ inline constexpr std::size_t kMaxTitleCharacters = 120;
 inline constexpr std::size_t kMaxNickCharacters = 60;
 inline constexpr std::size_t kMaxLocationCharacters = 40;
 inline constexpr std::size_t kMaxPriceCharacters = 24;
-// The longest address a link or a picture of the page takes, the longest the browser engine
-// opens (2 MiB); a longer one is no address here.
-inline constexpr std::size_t kMaxAddressBytes = std::size_t{2} * 1024 * 1024;
+// The longest address that a link or a picture of the page takes, as the texts are bounded: the
+// 8,000 bytes that every sender and recipient of HTTP is asked to support (RFC 9110, 4.1). Web
+// servers commonly refuse a longer request line (414), so a longer address is no dependable link,
+// and the marketplace's links come nowhere near (a few hundred bytes). A longer address is no
+// address here (kBlankAddress), never cut: a cut address would open another page. Each link shows
+// twice in its block, each character of it escaped at most six bytes long, so that forty blocks
+// stay within a few megabytes whatever the answer holds.
+inline constexpr std::size_t kMaxAddressBytes = 8000;
 
 // The text cut to at most `maxCharacters` UTF-8 characters, the last of them "…" when it was cut.
 std::string Shortened(std::string_view text, std::size_t maxCharacters);
@@ -59,32 +63,20 @@ std::string Shortened(std::string_view text, std::size_t maxCharacters);
 // Escapes & < > " ' so that a value shows as text and cannot leave an attribute.
 std::string HtmlEscape(std::string_view text);
 
-// Replaces each "%s" of the template, in order, with the next value, unchanged.
-std::string FormatTemplate(std::string_view pattern,
-                           std::initializer_list<std::string_view> values);
-
 // What stands in a link or a picture for an address that is no web address.
 inline constexpr std::string_view kBlankAddress = "about:blank";
-
-// A service value for an href or src: escaped when it is an http or https address of at most
-// kMaxAddressBytes, otherwise about:blank, so that no answer puts a script (a javascript: address)
-// or a local file behind a link or a picture of the page. An empty address is blank too: it would
-// resolve to the page's base address, and a click on it would open that.
-std::string AddressValue(std::string_view address);
 
 // What follows an item's picture address: the service serves a 160 by 160 pixel copy there.
 inline constexpr std::string_view kPictureSuffix = "_160x160.jpg";
 
-// An item's picture: AddressValue followed by kPictureSuffix, or about:blank alone when the
-// address is no web address (a suffix would make that an address no browser can load).
-std::string PictureAddressValue(std::string_view address);
-
-// The seller's credit badge: as AddressValue, except that an empty address stays empty, which
-// shows no badge and fetches nothing.
-std::string BadgeAddressValue(std::string_view address);
-
-// One item block; every text of the row is cut to its bound and escaped, and an address that is
-// no web address is left out (AddressValue).
+// One item block; every text of the row is cut to its bound and escaped. An address of the row
+// (link, picture, badge) shows escaped when it is an http or https address of at most
+// kMaxAddressBytes, otherwise as kBlankAddress, so that no answer puts a script (a javascript:
+// address) or a local file behind a link or a picture of the page; an empty address is blank too,
+// as it would resolve to the page's base address, except the badge's, which stays empty and shows
+// nothing. The picture's address is followed by kPictureSuffix, a blank one is not. The seller's
+// name is a link (when the row says so) that carries the seller's nick and id whole, as they are
+// sent; a seller whose link would be longer than kMaxAddressBytes shows as text.
 std::string BuildItemBlock(const Info &row);
 
 // PageHead, a block per row up to the first row with an empty title (at most 40), PagerLinks,

@@ -15,6 +15,16 @@ std::string MakeSellerLink(std::string_view nick, std::string_view sellerId)
     return link;
 }
 
+std::size_t SellerLinkBytes(std::string_view nick, std::string_view sellerId)
+{
+    // Every byte of a value takes three: "%" and two hexadecimal digits.
+    std::size_t bytes = kSellerLinkPrefix.size() + 3 * nick.size();
+    if (!sellerId.empty()) {
+        bytes += kSellerIdSeparator.size() + 3 * sellerId.size();
+    }
+    return bytes;
+}
+
 std::optional<LinkedSeller> SellerFromLink(std::string_view address)
 {
     if (!address.starts_with(kSellerLinkPrefix)) {

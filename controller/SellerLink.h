@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ struct LinkedSeller
 
 // A link without a seller id is the nick's alone, as it always was.
 std::string MakeSellerLink(std::string_view nick, std::string_view sellerId = {});
+
+// The length of MakeSellerLink's address, told without making it.
+std::size_t SellerLinkBytes(std::string_view nick, std::string_view sellerId = {});
 
 // The seller of an address that starts with kSellerLinkPrefix, or nothing for any other address.
 std::optional<LinkedSeller> SellerFromLink(std::string_view address);

@@ -116,6 +116,7 @@ void CheckMethodsAgainstDialect(CommandLine &line)
     KeepMethodsOf(dialect, faults.answerSize);
     KeepMethodsOf(dialect, faults.malformedUtf8);
     KeepMethodsOf(dialect, faults.hugeFields);
+    KeepMethodsOf(dialect, faults.longLinks);
 }
 
 // What an option sets, each made from the setting it sets.
@@ -289,6 +290,10 @@ const SandboxOption kFaults[]{
          "METHOD",
          "the titles, nicks and locations of the answer hold 8,000,000 '\"' in all",
          ForMethods(&F::hugeFields)},
+        {"--long-links",
+         "METHOD",
+         "the answer's first 4 items alone, each item link 2,090,000 characters long",
+         ForMethods(&F::longLinks)},
         {"--answer-size",
          "METHOD=BYTES",
          "answer exactly BYTES bytes, streamed",

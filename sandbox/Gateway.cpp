@@ -65,6 +65,53 @@ void FillHugeFields(XmlElement &root)
     }
 }
 
+// The fields that carry an item's link, as both dialects name them.
+constexpr std::string_view kItemLinkNames[] = {"click_url", "url"};
+
+// The first list of the answer, depth first: the rows.
+XmlElement *FirstList(XmlElement &element)
+{
+    if (element.IsList()) {
+        return &element;
+    }
+    for (XmlElement &child : element.children) {
+        if (XmlElement *list = FirstList(child)) {
+            return list;
+        }
+    }
+    return nullptr;
+}
+
+void FillItemLinks(XmlElement &element, const std::string &link)
+{
+    if (element.children.empty()) {
+        if (std::ranges::find(kItemLinkNames, element.name) != std::end(kItemLinkNames)) {
+            element.text = link;
+            element.cdata = true;
+        }
+        return;
+    }
+    for (XmlElement &child : element.children) {
+        FillItemLinks(child, link);
+    }
+}
+
+void MakeItemLinksLong(XmlElement &root)
+{
+    XmlElement *rows = FirstList(root);
+    if (!rows) {
+        return;
+    }
+    if (rows->children.size() > kLongLinksItems) {
+        rows->children.erase(rows->children.begin() + kLongLinksItems, rows->children.end());
+    }
+    std::string link = "https://s.click.example/t?e=";
+    link.resize(kLongLinkCharacters, '\'');
+    for (XmlElement &row : rows->children) {
+        FillItemLinks(row, link);
+    }
+}
+
 void EncodeAsGbk(GatewayReply &reply)
 {
     const std::string declaration = "encoding=\"utf-8\"";
@@ -183,6 +230,9 @@ GatewayReply Gateway::Regular(const QueryParams &params,
         }
         if (Has(faults.hugeFields, method)) {
             FillHugeFields(root);
+        }
+        if (Has(faults.longLinks, method)) {
+            MakeItemLinksLong(root);
         }
         return Serialized(root, json, "ok");
     } catch (const GatewayError &error) {

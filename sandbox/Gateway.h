@@ -17,6 +17,13 @@ namespace velmora {
 // the program, which takes at most 8 MiB of an answer (in XML, where they stand unescaped).
 inline constexpr std::size_t kHugeFieldsQuotes = 8'000'000;
 
+// The long-links fault: as many items as an answer can hold whole (the program takes at most
+// 8 MiB of it) with item links just within the longest address the browser engine opens (2 MiB),
+// all '\'' after the host, the character that costs the most once escaped on a page but for '"',
+// which a link's address cannot hold.
+inline constexpr std::size_t kLongLinksItems = 4;
+inline constexpr std::size_t kLongLinkCharacters = 2'090'000;
+
 // What the gateway answers to one request. A streamed reply is sent as the first `cutAt` bytes
 // of `body` padded with blanks up to `length`; when cutAt is below length the connection is
 // closed there, so the client sees a body shorter than announced.

@@ -49,6 +49,10 @@ struct SandboxFaults
     // The titles, nicks and locations of the answer's rows hold nothing but '"', 8,000,000 of
     // them in all (Gateway.h: kHugeFieldsQuotes).
     std::set<std::string> hugeFields;
+    // The answer keeps its first few items alone, and each of their item links is an address
+    // just within the longest that the browser engine opens, '\'' after its host
+    // (Gateway.h: kLongLinksItems, kLongLinkCharacters).
+    std::set<std::string> longLinks;
 };
 
 struct RecordedRequest

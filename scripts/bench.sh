@@ -31,7 +31,9 @@
 #     (bench/repeat.sh); goal: none
 #   - the peak memory of the whole process tree for a search whose answer holds forty items
 #     with 8,000,000 '"' in their titles and nicks, against an ordinary search (bench/hostile.sh);
-#     goal: at most 1.2 times
+#     goal: at most 1.2 times; and the same for an answer of four items whose links are
+#     2,090,000 characters each, on 2010's gateway (XML) and on today's (JSON, against today's
+#     ordinary search)
 #   - the relay (bench/relay.sh, the sandbox as its gateway): an item search through the relay,
 #     its cache off, against the same search sent signed to the gateway, 64 connections, the
 #     sandbox on a processor of its own as a gateway on another machine; goals:
@@ -214,6 +216,17 @@ for kind in rss pss; do
     row "Peak $label, one search: 40 items with 8,000,000 '\"' in fields" "${huge:-?} MiB" "" ""
     r="$(ratio "$huge" "$ordinary" || true)"
     row "Peak $label, one search: hostile / ordinary" "${r:-?}" "<= 1.2" "$(met "$r" 1.2)"
+    for dialect in "ordinary:links:2010's" "today_ordinary:today_links:today's"; do
+        IFS=: read -r plain long name <<<"$dialect"
+        ordinary="$(hostile "${plain}_${kind}_mib")"
+        links="$(hostile "${long}_${kind}_mib")"
+        if [ "$plain" != ordinary ]; then
+            row "Peak $label, one search on $name gateway: ordinary" "${ordinary:-?} MiB" "" ""
+        fi
+        row "Peak $label, one search on $name gateway: 4 links of 2,090,000" "${links:-?} MiB" "" ""
+        r="$(ratio "$links" "$ordinary" || true)"
+        row "Peak $label, $name gateway: long links / ordinary" "${r:-?}" "<= 1.2" "$(met "$r" 1.2)"
+    done
 done
 for kind in direct relayed; do
     row "Relay, item search, cache off, 64 connections: $kind p50/p99" \

@@ -118,6 +118,103 @@ TEST(DocumentChoicesTest, AnAddressTemplateGetsItsFieldsAsQueryValues)
     }
 }
 
+// A filled value stays inside the path segment, query or fragment where the template puts it: a
+// value that would make its segment a step of the path or a step up gives no address at all.
+TEST(DocumentChoicesTest, AFilledValueCannotClimbTheTemplatesPath)
+{
+    constexpr const char *kShop = "https://shop.example.com/shop/{seller_id}/index.htm";
+
+    struct Case
+    {
+        const char *name;
+        const char *addressTemplate;
+        const char *sellerId;
+        const char *address; // empty: no address
+    };
+
+    const Case cases[] = {
+            {"an ordinary id",
+             kShop,
+             "2200791371",
+             "https://shop.example.com/shop/2200791371/index.htm"},
+            {"a step up", kShop, "..", ""},
+            {"a step", kShop, ".", ""},
+            {"a step up, encoded", kShop, "%2e%2e", ""},
+            {"a step up, half encoded", kShop, ".%2E", ""},
+            {"a step up, the other half encoded", kShop, "%2E.", ""},
+            {"a step, encoded", kShop, "%2e", ""},
+            {"three dots are a name", kShop, "...", "https://shop.example.com/shop/.../index.htm"},
+            {"a name with dots", kShop, "a..b", "https://shop.example.com/shop/a..b/index.htm"},
+            {"slashes cannot part the segment",
+             kShop,
+             "../../x",
+             "https://shop.example.com/shop/..%2F..%2Fx/index.htm"},
+            {"backslashes cannot part the segment",
+             kShop,
+             "..\\x",
+             "https://shop.example.com/shop/..%5Cx/index.htm"},
+            {"no query or fragment",
+             kShop,
+             "x?y#z",
+             "https://shop.example.com/shop/x%3Fy%23z/index.htm"},
+            {"an empty id", kShop, "", "https://shop.example.com/shop//index.htm"},
+            {"the last segment", "https://shop.example.com/shop/{seller_id}", "..", ""},
+            {"a dot of the template's own", "https://shop.example.com/shop/.{seller_id}/", ".", ""},
+            {"a dot of the template's own, encoded",
+             "https://shop.example.com/shop/%2E{seller_id}/",
+             ".",
+             ""},
+            {"a dot before a suffix",
+             "https://shop.example.com/shop/{seller_id}.htm",
+             ".",
+             "https://shop.example.com/shop/..htm"},
+            {"backslashes of the template part its segments",
+             "https://shop.example.com\\shop\\{seller_id}",
+             "..",
+             ""},
+            {"without a scheme", "//shop.example.com/shop/{seller_id}/", "..", ""},
+            {"in the query",
+             "https://shop.example.com/s?id={seller_id}",
+             "..",
+             "https://shop.example.com/s?id=.."},
+            {"in the fragment",
+             "https://shop.example.com/s#{seller_id}",
+             "..",
+             "https://shop.example.com/s#.."},
+            {"the template's own steps are its own",
+             "https://shop.example.com/a/../{seller_id}/",
+             "x",
+             "https://shop.example.com/a/../x/"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(
+                FillAddressTemplate(c.addressTemplate, {{"seller_id", c.sellerId}, {"nick", "n"}}),
+                c.address);
+    }
+}
+
+// A template without a scheme is taken as https, as the links of the answers are.
+TEST(DocumentChoicesTest, ATemplateWithoutASchemeGivesAnHttpsAddress)
+{
+    struct Case
+    {
+        const char *addressTemplate;
+        const char *address;
+    };
+
+    for (const Case &c : {Case{"//s.example.com/s?q={keyword}",
+                               "https://s.example.com/s?q=%E8%BF%9E%E8%A1%A3%E8%A3%99"},
+                          Case{"http://s.example.com/s?q={keyword}",
+                               "http://s.example.com/s?q=%E8%BF%9E%E8%A1%A3%E8%A3%99"},
+                          Case{"HTTPS://s.example.com/s?q={keyword}",
+                               "HTTPS://s.example.com/s?q=%E8%BF%9E%E8%A1%A3%E8%A3%99"},
+                          Case{"/s?q={keyword}", "/s?q=%E8%BF%9E%E8%A1%A3%E8%A3%99"}}) {
+        SCOPED_TRACE(c.addressTemplate);
+        EXPECT_EQ(FillAddressTemplate(c.addressTemplate, {{"keyword", "连衣裙"}}), c.address);
+    }
+}
+
 TEST(DocumentChoicesTest, OnlyAnAddressWithoutASchemeGetsHttps)
 {
     EXPECT_EQ(WithScheme("//s.click.example/t?e=1"), "https://s.click.example/t?e=1");

@@ -669,6 +669,73 @@ TEST_F(Form1TodayTest, TheItemSearchAnsweredInXmlShowsItsRows)
     ExpectBlocksShowTheirSellers(view.pages[1]);
 }
 
+// A document that opens addresses of its own in place of the converter and the keyword method:
+// the shop's address with the seller's id in a path segment, and the search page without a scheme.
+// A seller link whose id would climb the shop's path opens nothing; what opens is always on the
+// template's host, under its path.
+TEST_F(Form1TodayTest, TheDocumentsAddressesOpenWithTheirValuesInsideThem)
+{
+    std::string text(TodayConfigTemplate());
+    const auto replace = [&text](const std::string &from, const std::string &to) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        ASSERT_EQ(text.find(from, at + 1), std::string::npos) << from;
+        text.replace(at, from.size(), to);
+    };
+    replace("<enabled></enabled>\n      <address></address>",
+            "<enabled>no</enabled>\n      "
+            "<address>https://shop.example.com/shop/{seller_id}/index.htm</address>");
+    replace("<address>@SEARCH_PAGE@?q={keyword}&amp;pid={pid}</address>",
+            "<address>//s.example.com/s?q={keyword}</address>");
+    const TemporaryFile document(text);
+    SandboxOptions options;
+    options.configDocumentFile = document.Path();
+    StartAndSearch(options);
+    ASSERT_EQ(view.pages.size(), 2u);
+    const std::vector<LinkedSeller> sellers = LinkedSellers(view.pages[1]);
+    ASSERT_FALSE(sellers.empty());
+    ASSERT_FALSE(sellers[0].sellerId.empty());
+
+    struct Case
+    {
+        std::string sellerId;
+        std::string opened; // empty: nothing opens
+    };
+
+    const Case cases[] = {
+            {sellers[0].sellerId,
+             "https://shop.example.com/shop/" + sellers[0].sellerId + "/index.htm"},
+            {"..", ""},
+            {".", ""},
+            {"%2e%2E", ""},
+            {"../../x", "https://shop.example.com/shop/..%2F..%2Fx/index.htm"},
+            {std::string(70, 'S'),
+             "https://shop.example.com/shop/" + std::string(70, 'S') + "/index.htm"},
+    };
+    const std::size_t requests = sandbox->Requests().size();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sellerId);
+        view.openedUrls.clear();
+        bool cancel = false;
+        form->WebBrowser1BeforeNavigate2(MakeSellerLink(sellers[0].nick, c.sellerId), cancel);
+        EXPECT_TRUE(cancel);
+        view.PumpPending();
+        EXPECT_EQ(view.openedUrls,
+                  c.opened.empty() ? std::vector<std::string>{}
+                                   : std::vector<std::string>{c.opened});
+    }
+
+    view.openedUrls.clear();
+    view.keyword = "连衣裙";
+    form->Button2Click();
+    view.PumpPending();
+    EXPECT_EQ(view.openedUrls,
+              std::vector<std::string>{"https://s.example.com/s?q=%E8%BF%9E%E8%A1%A3%E8%A3%99"});
+    EXPECT_EQ(sandbox->Requests().size(), requests)
+            << "an address of the document needs no request";
+    EXPECT_TRUE(view.warnings.empty());
+}
+
 // Over https the window's logic trusts the sandbox through the deployment's extra authority
 // alone: without it the configuration cannot be fetched, as from a server that is not there.
 class HttpsFormTest : public SandboxFormTest

@@ -44,7 +44,9 @@ TEST(SellerLinkTest, TheSellerIdComesBackWithTheNick)
             EXPECT_EQ(decision.command, LinkCommand::Seller);
             EXPECT_EQ(decision.nick, nick);
             EXPECT_EQ(decision.sellerId, sellerId);
+            EXPECT_EQ(SellerLinkBytes(nick, sellerId), MakeSellerLink(nick, sellerId).size());
         }
+        EXPECT_EQ(SellerLinkBytes(nick), MakeSellerLink(nick).size());
     }
     const LinkDecision withSeparator = DecideLink(MakeSellerLink("a&seller_id=9"));
     EXPECT_EQ(withSeparator.nick, "a&seller_id=9");

@@ -1,10 +1,13 @@
 #include "clients/CompilerWarnings.h"
+#include "controller/LinkDecision.h"
 #include "controller/ResultsPage.h"
+#include "controller/SellerLink.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace velmora {
 
@@ -168,9 +171,178 @@ TEST(ResultsPageTest, AnAddressThatIsNoWebAddressOrEmptyBecomesTheBlankPage)
     EXPECT_EQ(CountOf(block, "<img src=\"\"></div>"), 1u);
     EXPECT_EQ(block.find("_160x160.jpg"), std::string::npos);
 
-    EXPECT_EQ(AddressValue("HTTPS://Shop.Example/a?b=1&c=2"), "HTTPS://Shop.Example/a?b=1&amp;c=2");
-    EXPECT_EQ(AddressValue("http://x/\"onmouseover=\"alert(1)"),
-              "http://x/&quot;onmouseover=&quot;alert(1)");
+    // A web address shows escaped, in either case of its scheme, wherever the block has one.
+    for (const auto &[address, shown] :
+         {std::pair<std::string, std::string>{"HTTPS://Shop.Example/a?b=1&c=2",
+                                              "HTTPS://Shop.Example/a?b=1&amp;c=2"},
+          {"http://x/\"onmouseover=\"alert(1)", "http://x/&quot;onmouseover=&quot;alert(1)"}}) {
+        SCOPED_TRACE(address);
+        Info web = Row("t");
+        web.click_url = address;
+        web.pic_url = address;
+        web.credit_pic_url = address;
+        const std::string shownBlock = BuildItemBlock(web);
+        EXPECT_EQ(CountOf(shownBlock, "href=\"" + shown + "\""), 2u);
+        EXPECT_EQ(CountOf(shownBlock, "<img src=\"" + shown + "_160x160.jpg\"></a>"), 1u);
+        EXPECT_EQ(CountOf(shownBlock, "<img src=\"" + shown + "\"></div>"), 1u);
+    }
+}
+
+// Where an address of the row shows in its block, and what the block holds there when the
+// address is no address of the page.
+struct AddressPlace
+{
+    const char *name;
+    std::string Info::*field;
+    std::string before; // the markup before the address
+    std::string after;  // the markup after it
+    std::size_t times;  // how many times the block shows it
+};
+
+const AddressPlace kAddressPlaces[] = {
+        {"link", &Info::click_url, "<a href=\"", "\"", 2},
+        {"picture", &Info::pic_url, "<img src=\"", "_160x160.jpg\"></a>", 1},
+        {"badge", &Info::credit_pic_url, "<img src=\"", "\"></div>", 1},
+};
+
+// An address is shown whole up to its bound and not at all past it: never cut to another
+// address.
+TEST(ResultsPageTest, AnAddressShowsWholeUpToItsBoundAndIsBlankPastIt)
+{
+    const std::string start = "https://s.click.example/t?e=";
+    const auto addressOf = [&](std::size_t bytes) {
+        std::string address = start;
+        address.resize(bytes, '\'');
+        return address;
+    };
+
+    struct Length
+    {
+        const char *name;
+        std::size_t bytes;
+        bool shown;
+    };
+
+    const Length lengths[] = {{"ordinary", 300, true},
+                              {"at the bound", kMaxAddressBytes, true},
+                              {"one byte over", kMaxAddressBytes + 1, false},
+                              {"200 KB", 200 * 1024, false},
+                              {"2,090,000 bytes", 2'090'000, false}};
+    for (const AddressPlace &place : kAddressPlaces) {
+        for (const Length &length : lengths) {
+            SCOPED_TRACE(std::string(place.name) + ", " + length.name);
+            Info row = Row("t");
+            row.*place.field = addressOf(length.bytes);
+            const std::string block = BuildItemBlock(row);
+            const std::string shown = length.shown  ? HtmlEscape(row.*place.field)
+                    : place.field == &Info::pic_url ? std::string(kBlankAddress) + "\"></a>"
+                                                    : std::string(kBlankAddress) + "\"";
+            const std::string expected =
+                    length.shown ? place.before + shown + place.after : place.before + shown;
+            EXPECT_EQ(CountOf(block, expected), place.times);
+            if (!length.shown) {
+                EXPECT_EQ(block.find(start), std::string::npos) << "a part of the address shows";
+                EXPECT_EQ(block.find("&#39;"), std::string::npos);
+            }
+        }
+    }
+}
+
+// The answers a hostile gateway gave, whose links made the page many times its size: a page of
+// links past the bound is the page of the same rows without links.
+TEST(ResultsPageTest, LinksPastTheBoundLeaveThePageAsWithoutThem)
+{
+    struct Case
+    {
+        const char *name;
+        std::size_t items;
+        std::size_t linkBytes;
+    };
+
+    for (const Case &c : {Case{"4 links of 2,090,000 bytes", 4, 2'090'000},
+                          Case{"40 links of 200 KB", 40, 200 * 1024},
+                          Case{"40 links one byte over the bound", 40, kMaxAddressBytes + 1}}) {
+        SCOPED_TRACE(c.name);
+        std::string link = "http://s.click.example/t?e=";
+        link.resize(c.linkBytes, '\'');
+        PInfo hostile(c.items);
+        PInfo plain(c.items);
+        for (std::size_t i = 0; i < c.items; ++i) {
+            hostile[i] = Row("item " + std::to_string(i));
+            hostile[i].click_url = link;
+            hostile[i].pic_url = link;
+            plain[i] = Row("item " + std::to_string(i));
+            plain[i].click_url = std::string(kBlankAddress);
+            plain[i].pic_url = std::string(kBlankAddress);
+        }
+        const std::string page = BuildResultsPage(hostile);
+        const std::string expected = BuildResultsPage(plain);
+        EXPECT_EQ(page.size(), expected.size());
+        EXPECT_TRUE(page == expected); // megabytes apart: not printed
+    }
+}
+
+// The seller link carries what the shop lookup, the converter and the shop's address are sent:
+// the nick and the id whole, however much of the nick the page shows. A seller whose link would
+// be longer than any address of the page is no link, and shows as text.
+TEST(ResultsPageTest, TheSellerLinkCarriesTheNickAndTheIdWholeOrIsNoLink)
+{
+    // The longest id whose link, with the nick "abc", is within the bound.
+    std::size_t longestId = 0;
+    while (SellerLinkBytes("abc", std::string(longestId + 1, '9')) <= kMaxAddressBytes) {
+        ++longestId;
+    }
+    ASSERT_GT(longestId, 2000u);
+
+    struct Case
+    {
+        const char *name;
+        std::string nick;
+        std::string sellerId;
+        bool linked;
+    };
+
+    std::string longNick;
+    for (int i = 0; i < 70; ++i) {
+        longNick += "张";
+    }
+    const Case cases[] = {
+            {"ordinary", "abc", "2200791371", true},
+            {"without an id", "abc", "", true},
+            {"an id of 70 characters", "abc", std::string(70, 'S'), true},
+            {"a nick of 70 characters", longNick, "2200791371", true},
+            {"the longest id a link takes", "abc", std::string(longestId, '9'), true},
+            {"an id one byte longer", "abc", std::string(longestId + 1, '9'), false},
+            {"an id of a megabyte", "abc", std::string(1 << 20, '9'), false},
+            {"a nick of a megabyte", std::string(1 << 20, 'n'), "2200791371", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Info row = Row("t");
+        row.nick = c.nick;
+        row.seller_id = c.sellerId;
+        const std::string block = BuildItemBlock(row);
+        const std::string shownNick = HtmlEscape(Shortened(c.nick, kMaxNickCharacters));
+        const std::size_t link = block.find(kSellerLinkPrefix);
+        if (!c.linked) {
+            EXPECT_EQ(link, std::string::npos);
+            EXPECT_NE(block.find("<br>卖家：" + shownNick + "<br>所在地："), std::string::npos);
+            continue;
+        }
+        ASSERT_NE(link, std::string::npos);
+        const std::size_t end = block.find('"', link);
+        const LinkDecision decision = DecideLink(block.substr(link, end - link));
+        EXPECT_EQ(decision.command, LinkCommand::Seller);
+        EXPECT_EQ(decision.nick, c.nick);
+        EXPECT_EQ(decision.sellerId, c.sellerId);
+        EXPECT_NE(block.find("\">" + shownNick + "</a>"), std::string::npos);
+    }
+
+    // A row whose seller is no link shows the name alone, whatever it carries.
+    Info unlinked = Row("t");
+    unlinked.seller_id = "2200791371";
+    unlinked.seller_linked = false;
+    EXPECT_EQ(BuildItemBlock(unlinked).find(kSellerLinkPrefix), std::string::npos);
 }
 
 TEST(ResultsPageTest, ShortenedCutsAtACharactersEndAndMarksTheCut)
@@ -219,6 +391,7 @@ TEST(ResultsPageTest, NoFieldPutsMoreThanItsBoundOnThePage)
             {"picture", [&](Info &row) { row.pic_url = longAddress; }, 0},
             {"link", [&](Info &row) { row.click_url = longAddress; }, 0},
             {"badge", [&](Info &row) { row.credit_pic_url = longAddress; }, 0},
+            {"seller id", [&](Info &row) { row.seller_id = huge; }, 0},
     };
     for (const Case &c : cases) {
         Info row = Row("title");

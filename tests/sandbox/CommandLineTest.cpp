@@ -22,6 +22,8 @@ TEST(CommandLineTest, ReadsOptionsAndFaultFlags)
                                                "--config-partial",
                                                "--huge-fields",
                                                "taobao.taobaoke.items.get",
+                                               "--long-links",
+                                               "taobao.taobaoke.items.get",
                                                "--latency-ms",
                                                "20",
                                                "--every-answer-latency-ms=250",
@@ -44,6 +46,7 @@ TEST(CommandLineTest, ReadsOptionsAndFaultFlags)
     EXPECT_EQ(o.faults.answerSize.at("taobao.taobaoke.items.get"), 52428800u);
     EXPECT_EQ(o.faults.config, SandboxFaults::Config::Partial);
     EXPECT_EQ(o.faults.hugeFields, std::set<std::string>{"taobao.taobaoke.items.get"});
+    EXPECT_EQ(o.faults.longLinks, std::set<std::string>{"taobao.taobaoke.items.get"});
     EXPECT_EQ(o.faults.addedLatency, std::chrono::milliseconds(20));
     EXPECT_EQ(o.faults.everyAnswerLatency, std::chrono::milliseconds(250));
     EXPECT_EQ(o.faults.connectionLatency, std::chrono::milliseconds(200));

@@ -56,12 +56,12 @@ protected:
         return client.Query(records.catsConditions, {}, records.catsName, {}, rows);
     }
 
-    RawAnswer RawItems()
+    RawAnswer RawItems(const std::string &fields = "iid,title,nick,price")
     {
         auto params = BaseParams(kItems);
         params["nick"] = "velmorapub";
         params["cid"] = "0";
-        params["fields"] = "iid,title,nick,price";
+        params["fields"] = fields;
         return RawGet(m_sandbox, SignedPath(m_sandbox, params));
     }
 
@@ -341,6 +341,26 @@ TEST_F(FaultModesTest, HugeFieldsHoldTheirQuotesInAnAnswerThatTheClientStillTake
         }
     }
     EXPECT_EQ(quotes, kHugeFieldsQuotes);
+    EXPECT_EQ(QueryItems(), 1);
+}
+
+TEST_F(FaultModesTest, LongLinksFillTheFirstItemsInAnAnswerThatTheClientStillTakes)
+{
+    Switch([](SandboxFaults &f) { f.longLinks.insert(kItems); });
+    const RawAnswer answer = RawItems("iid,title,nick,price,click_url");
+    ASSERT_TRUE(answer.received);
+    EXPECT_LE(answer.body.size(), HttpClient::kDefaultMaxBodyBytes);
+    XmlDocument document;
+    document.LoadFromText(answer.body);
+    const XmlNode items = document.DocumentElement().ChildByName("taobaoke_items");
+    ASSERT_EQ(items.ChildCount(), kLongLinksItems);
+    for (std::size_t i = 0; i < items.ChildCount(); ++i) {
+        const std::string link = items.Child(i).ChildByName("click_url").Text();
+        EXPECT_EQ(link.size(), kLongLinkCharacters) << "item " << i;
+        EXPECT_TRUE(link.starts_with("https://")) << "item " << i;
+        EXPECT_EQ(link.find_first_not_of('\'', link.find('=') + 1), std::string::npos);
+        EXPECT_FALSE(items.Child(i).ChildByName("title").Text().empty());
+    }
     EXPECT_EQ(QueryItems(), 1);
 }
 

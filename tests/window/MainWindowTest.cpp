@@ -444,24 +444,33 @@ void MainWindowTest::aPageOverThreeMegabytesShowsWithItsPicturesAndWorkingLinks(
     const QVariantList blocks = RunScript(page, kBlockValues).toList();
     QCOMPARE(blocks.size(), 40);
 
-    // The sandbox's items with long item links (each over 30 KB, Chinese text in them) and
-    // titles full of markup characters: the page is made as the window's logic makes it.
+    // The sandbox's items with item links as long as the page takes them (Chinese text in them,
+    // then quotes, each five bytes once escaped on the page) and titles full of markup
+    // characters: the page is made as the window's logic makes it.
     const QString suffix = QStringLiteral("_160x160.jpg");
+    const auto withNote = [](const QString &address, const QString &note) {
+        QUrl link(address);
+        QUrlQuery query(link);
+        query.addQueryItem(QStringLiteral("note"), note);
+        link.setQuery(query);
+        return link.toString().toStdString();
+    };
     PInfo rows;
     QStringList notes;
     for (int i = 0; i < blocks.size(); ++i) {
         const QStringList values = blocks[i].toStringList();
         QString picture = values[0];
         picture.chop(suffix.size());
-        notes << QString::number(i) + QString("长链接").repeated(5000);
-        QUrl link(values[1]);
-        QUrlQuery query(link);
-        query.addQueryItem(QStringLiteral("note"), notes.last());
-        link.setQuery(query);
+        const QString start = QString::number(i) + QStringLiteral("长链接");
+        const auto quotes =
+                static_cast<qsizetype>(kMaxAddressBytes - withNote(values[1], start).size());
+        notes << start + QString("'").repeated(quotes);
+        const std::string link = withNote(values[1], notes.last());
+        QCOMPARE(link.size(), kMaxAddressBytes);
         rows.push_back(Info{picture.toStdString(),
                             "99.00",
                             QStringLiteral("标题 %1 \"引号\" & <b>'x'</b>").arg(i).toStdString(),
-                            link.toString().toStdString(),
+                            link,
                             values[2].toStdString(),
                             "杭州",
                             values[3].toStdString()});
