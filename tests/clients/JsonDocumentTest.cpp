@@ -314,8 +314,7 @@ TEST(JsonDocumentTest, PathsFollowNamesStepByStep)
         }
         EXPECT_EQ(root.ChildByPath(c.path).Text(), c.found ? c.found : "");
     }
-    // ChildByPath made the missing steps, as ChildByName makes a missing child.
-    EXPECT_TRUE(root.FindPath("data/missing/row"));
+    EXPECT_FALSE(root.FindPath("data/missing/row")) << "reading made no missing step";
 }
 
 } // namespace
