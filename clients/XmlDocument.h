@@ -1,11 +1,12 @@
 #pragma once
 
+#include "clients/XmlError.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -21,14 +22,6 @@ namespace velmora {
 class JsonReader;
 class JsonTree;
 class LoadWatch;
-
-// Raised for a text that is not well-formed XML (or not a JSON answer, where one is read) and for
-// the failing node operations below.
-class XmlError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // The most steps a path of names may have (see XmlNode::FindPath). The answers nest four or five
 // deep, and a JSON answer at most kMaxJsonDepth: a longer path names nothing in one, and both
