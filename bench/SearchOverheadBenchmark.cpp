@@ -27,9 +27,9 @@
 #include "controller/DocumentChoices.h"
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
+#include "harness/FakeWindowView.h"
+#include "harness/TemporaryFile.h"
 #include "sandbox/SandboxServer.h"
-#include "tests/support/FakeWindowView.h"
-#include "tests/support/TemporaryFile.h"
 
 #include <curl/curl.h>
 

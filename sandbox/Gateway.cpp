@@ -1,6 +1,6 @@
 #include "sandbox/Gateway.h"
 
-#include "clients/Md5.h"
+#include "common/Md5.h"
 #include "sandbox/GatewayMethods.h"
 #include "sandbox/JsonAnswer.h"
 #include "sandbox/TextEncoding.h"

@@ -1,7 +1,7 @@
 #include "sandbox/GatewayChecks.h"
 
-#include "clients/DecimalText.h"
-#include "clients/Md5.h"
+#include "common/DecimalText.h"
+#include "common/Md5.h"
 #include "sandbox/GatewayError.h"
 
 #include <cctype>

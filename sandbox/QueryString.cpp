@@ -1,6 +1,6 @@
 #include "sandbox/QueryString.h"
 
-#include "clients/SignedRequest.h"
+#include "common/PercentCoding.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "sandbox/SandboxServer.h"
 
-#include "clients/CompilerWarnings.h"
 #include "common/AnswerCompression.h"
+#include "common/CompilerWarnings.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/Gateway.h"
 #include "sandbox/Links.h"

@@ -1,4 +1,4 @@
-#include "clients/CompilerWarnings.h"
+#include "common/CompilerWarnings.h"
 #include "controller/ResultsPage.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 
 #include "clients/HttpClient.h"
 #include "config/XMLData.h"
+#include "harness/TemporaryFile.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
 #include "sandbox/ThrowAwayAuthority.h"
 #include "tests/sandbox/SandboxTestSupport.h"
-#include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 
