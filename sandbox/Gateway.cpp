@@ -102,6 +102,7 @@ Gateway::Gateway(const Catalogue &catalogue, GatewayCredentials credentials, Dia
 {}
 
 GatewayReply Gateway::Answer(const QueryParams &params,
+                             const QueryParams &sentPairs,
                              const std::string &siteRoot,
                              const SandboxFaults &faults) const
 {
@@ -125,7 +126,7 @@ GatewayReply Gateway::Answer(const QueryParams &params,
         reply = Error(GatewayError(error->second), params, json);
         reply.outcome = "fault " + reply.outcome;
     } else {
-        reply = Regular(params, method, siteRoot, faults, json);
+        reply = Regular(params, sentPairs, method, siteRoot, faults, json);
     }
     if (Has(faults.gbkAnswer, method) && !json) {
         EncodeAsGbk(reply);
@@ -142,6 +143,7 @@ GatewayReply Gateway::Answer(const QueryParams &params,
 }
 
 GatewayReply Gateway::Regular(const QueryParams &params,
+                              const QueryParams &sentPairs,
                               const std::string &method,
                               const std::string &siteRoot,
                               const SandboxFaults &faults,
@@ -150,6 +152,7 @@ GatewayReply Gateway::Regular(const QueryParams &params,
     try {
         CheckRequest(
                 params,
+                sentPairs,
                 m_credentials,
                 [this](std::string_view name) {
                     return FindGatewayMethod(name, m_dialect) != nullptr;

@@ -6,6 +6,8 @@
 
 namespace velmora {
 
+namespace {
+
 std::string PercentDecode(std::string_view text)
 {
     std::string blanks(text);
@@ -13,7 +15,9 @@ std::string PercentDecode(std::string_view text)
     return DecodePercentEscapes(blanks);
 }
 
-QueryParams ParseQuery(std::string_view target)
+} // namespace
+
+QueryParams SentPairs(std::string_view target)
 {
     QueryParams params;
     const auto question = target.find('?');
