@@ -7,12 +7,12 @@
 // of timing, for comparing the work of the two.
 
 #include "clients/CallOutcome.h"
-#include "clients/CompilerWarnings.h"
 #include "clients/HttpClient.h"
 #include "clients/SignedRequest.h"
 #include "clients/TaobaoCats.h"
 #include "clients/TaobaokeItem.h"
 #include "clients/XmlDocument.h"
+#include "common/CompilerWarnings.h"
 #include "controller/ResultsPage.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 #include "CompiledDeployment.h"
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
-#include "tests/support/FakeWindowView.h"
+#include "harness/FakeWindowView.h"
 
 #include <cstdio>
 #include <string>

@@ -30,9 +30,9 @@
 #include "controller/DocumentChoices.h"
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
+#include "harness/FakeWindowView.h"
+#include "harness/TemporaryFile.h"
 #include "sandbox/SandboxServer.h"
-#include "tests/support/FakeWindowView.h"
-#include "tests/support/TemporaryFile.h"
 
 #include <curl/curl.h>
 
@@ -126,15 +126,13 @@ private:
 std::vector<std::string> SearchUrls(const SandboxServer &sandbox)
 {
     TXMLData config;
-    TaobaokeItemConditions itemConditions;
-    TaobaokeItemInfo itemInfo;
-    TaobaokeItemName itemName;
-    TaobaokeItemXML itemXml;
+    Records<TaobaokeItemTraits> itemRecords;
+    [[maybe_unused]] auto &[itemConditions, itemInfo, itemName, itemXml, itemExtra] = itemRecords;
     if (config.LoadKeys(sandbox.ConfigUrl(), itemConditions.app_key, itemConditions.app_secret)
         != 1) {
         throw std::runtime_error("no configuration");
     }
-    config.LoadTaobaokeItem(itemConditions, itemInfo, itemName, itemXml);
+    config.Load(itemRecords);
     itemConditions.nick = "velmorapub";
     itemConditions.cid = "0";
     itemConditions.start_credit = "1heart";
@@ -147,13 +145,12 @@ std::vector<std::string> SearchUrls(const SandboxServer &sandbox)
         throw std::runtime_error("the item search failed");
     }
 
-    TaobaoUsersConditions usersConditions;
-    TaobaoUsersInfo usersInfo;
-    TaobaoUsersName usersName;
-    TaobaoUsersXML usersXml;
+    Records<TaobaoUsersTraits> usersRecords;
+    [[maybe_unused]] auto &[usersConditions, usersInfo, usersName, usersXml, usersExtra] =
+            usersRecords;
     usersConditions.app_key = itemConditions.app_key;
     usersConditions.app_secret = itemConditions.app_secret;
-    config.LoadTaobaoUsers(usersConditions, usersInfo, usersName, usersXml);
+    config.Load(usersRecords);
     for (std::size_t i = 0; i < 40 && !(*rows)[i].nick.empty(); ++i) {
         usersConditions.nicks += (*rows)[i].nick + ",";
     }

@@ -1,7 +1,7 @@
 #include "checker/CallVerdict.h"
 
 #include "checker/TransferVerdict.h"
-#include "clients/CompilerWarnings.h"
+#include "common/CompilerWarnings.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,6 +4,7 @@
 #include "checker/ConfigVerdict.h"
 #include "checker/TransferVerdict.h"
 #include "clients/FilledRows.h"
+#include "common/PercentCoding.h"
 #include "config/RequestVocabulary.h"
 #include "controller/CategoryList.h"
 #include "controller/LinkDecision.h"

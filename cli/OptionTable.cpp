@@ -1,6 +1,6 @@
 #include "cli/OptionTable.h"
 
-#include "clients/CompilerWarnings.h"
+#include "common/CompilerWarnings.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 #include "clients/JsonCharacters.h"
 #include "clients/JsonTree.h"
 #include "clients/LoadWatch.h"
-#include "clients/XmlDocument.h"
+#include "clients/XmlError.h"
 
 #include <simdjson.h>
 

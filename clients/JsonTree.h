@@ -1,9 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <limits>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,21 +47,6 @@ public:
         return index;
     }
 
-    // Appends an empty element of that name as the last child of the node; the tree keeps the
-    // name. Readers make one where an answer lacks an element, so that it reads as empty.
-    Index AppendEmptyChild(Index parent, std::string_view name)
-    {
-        Siblings siblings;
-        for (Index child = m_nodes[parent].firstChild; child != kNone;
-             child = m_nodes[child].nextSibling) {
-            siblings.first = siblings.first == kNone ? child : siblings.first;
-            siblings.last = child;
-        }
-        const Index index = Append(siblings, m_madeNames.emplace_back(name));
-        m_nodes[parent].firstChild = siblings.first;
-        return index;
-    }
-
     void SetChildren(Index parent, const Siblings &children)
     {
         m_nodes[parent].firstChild = children.first;
@@ -74,15 +57,10 @@ public:
     // The top element: the first node appended.
     static constexpr Index kTop = 0;
 
-    void Clear()
-    {
-        m_nodes.clear();
-        m_madeNames.clear();
-    }
+    void Clear() { m_nodes.clear(); }
 
 private:
     std::vector<Node> m_nodes;
-    std::deque<std::string> m_madeNames; // a deque: appending moves no name already viewed
 };
 
 } // namespace velmora

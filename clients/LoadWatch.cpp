@@ -1,6 +1,6 @@
 #include "clients/LoadWatch.h"
 
-#include "clients/XmlDocument.h"
+#include "clients/XmlError.h"
 
 #include <utility>
 

@@ -48,17 +48,6 @@ struct SignedRequest
     std::string url;
 };
 
-// Every byte as "%" and two upper-case hexadecimal digits, letters and digits included.
-std::string UrlEncode(std::string_view bytes);
-
-// Decodes %XX escapes (either case of hex digit); every other character, and a "%" that does
-// not start an escape, is kept as it is.
-std::string DecodePercentEscapes(std::string_view text);
-
-// Percent-encodes every byte but letters, digits and "-._~,", so that a value can never add or
-// change a parameter of the URL; a value made of those characters alone stays as it is.
-std::string EncodeUnsafeBytes(std::string_view bytes);
-
 // The current local time as "YYYY-MM-DD hh:mm:ss".
 std::string LocalTimestamp();
 

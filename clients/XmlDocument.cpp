@@ -142,6 +142,20 @@ bool IsPath(std::string_view name)
     return name.find('/') != std::string_view::npos;
 }
 
+// Whether the path has at most kMaxPathSteps steps; looks no further than the bound's slashes.
+bool WithinStepBound(std::string_view path)
+{
+    static_assert(kMaxPathSteps == kMaxJsonDepth, "a path as deep as a JSON answer may nest");
+    std::size_t slashes = 0;
+    for (std::size_t at = path.find('/'); at != std::string_view::npos;
+         at = path.find('/', at + 1)) {
+        if (++slashes == kMaxPathSteps) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::optional<XmlNode> Wrapped(const pugi::xml_node &node)
 {
     if (!node) {
@@ -345,6 +359,9 @@ std::optional<XmlNode> XmlNode::FindChild(std::string_view name) const
 
 std::optional<XmlNode> XmlNode::FindPath(std::string_view path) const
 {
+    if (!WithinStepBound(path)) {
+        return std::nullopt;
+    }
     std::optional<XmlNode> node = *this;
     for (std::size_t begin = 0; node;) {
         const std::size_t slash = path.find('/', begin);
@@ -359,15 +376,7 @@ std::optional<XmlNode> XmlNode::FindPath(std::string_view path) const
 
 XmlNode XmlNode::ChildByPath(std::string_view path) const
 {
-    XmlNode node = *this;
-    for (std::size_t begin = 0;;) {
-        const std::size_t slash = path.find('/', begin);
-        node = node.ChildByName(path.substr(begin, slash - begin));
-        if (slash == std::string_view::npos) {
-            return node;
-        }
-        begin = slash + 1;
-    }
+    return FindPath(path).value_or(Absent());
 }
 
 void XmlNode::ReadChildTexts(std::span<const WantedText> wanted) const
@@ -397,18 +406,7 @@ void XmlNode::ReadChildTexts(std::span<const WantedText> wanted) const
 
 XmlNode XmlNode::ChildByName(std::string_view name) const
 {
-    if (auto found = FindChild(name)) {
-        return *found;
-    }
-    if (JsonTree *tree = Json()) {
-        return XmlNode(*tree, tree->AppendEmptyChild(m_index, name));
-    }
-    const std::string owned(name);
-    pugi::xml_node created = pugi::xml_node(Xml()).append_child(owned.c_str());
-    if (!created) {
-        throw XmlError("could not add an element");
-    }
-    return XmlNode(created.internal_object());
+    return FindChild(name).value_or(Absent());
 }
 
 std::string XmlNode::Text() const

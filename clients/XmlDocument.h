@@ -1,11 +1,12 @@
 #pragma once
 
+#include "clients/XmlError.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -22,16 +23,16 @@ class JsonReader;
 class JsonTree;
 class LoadWatch;
 
-// Raised for a text that is not well-formed XML (or not a JSON answer, where one is read) and for
-// the failing node operations below.
-class XmlError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
+// The most steps a path of names may have (see XmlNode::FindPath). The answers nest four or five
+// deep, and a JSON answer at most kMaxJsonDepth: a longer path names nothing in one, and both
+// formats read alike. The bound keeps a path from a document, however long, from costing more
+// than a walk of that many steps for each row.
+inline constexpr std::size_t kMaxPathSteps = 64;
 
 // A node of an XmlDocument; valid while its document holds the same text. It is an XML element
-// or text, or an element of the tree read from a JSON answer, which reads alike.
+// or text, or an element of the tree read from a JSON answer, which reads alike, or the absent
+// element that ChildByName and ChildByPath give where nothing is: no name, no children, the
+// empty text. Reading never changes the document.
 class XmlNode
 {
 public:
@@ -54,15 +55,16 @@ public:
     std::optional<XmlNode> FirstChild() const;
     std::optional<XmlNode> NextSibling() const;
 
-    // The first direct child element of that name. When there is none, an empty element of that
-    // name is appended and returned, so that its text reads as the empty text.
+    // The first direct child element of that name, or the absent element when there is none, so
+    // that a missing element reads as the empty text.
     XmlNode ChildByName(std::string_view name) const;
 
     // The first direct child element of that name, or nothing; never creates one.
     std::optional<XmlNode> FindChild(std::string_view name) const;
 
     // The same along a path of names separated by "/" ("item_basic_info/title"): each step the
-    // first child element of that name. A name without "/" is one step.
+    // first child element of that name. A name without "/" is one step. A path of more than
+    // kMaxPathSteps steps finds nothing.
     XmlNode ChildByPath(std::string_view path) const;
     std::optional<XmlNode> FindPath(std::string_view path) const;
 
@@ -75,7 +77,7 @@ public:
     };
 
     // Reads each wanted text as ChildByPath(name).Text() would (from the first child element of
-    // that name; the empty text when there is none, without adding one). The plain names are read
+    // that name; the empty text when there is none). The plain names are read
     // in one walk over the children instead of one per name, the paths one by one.
     void ReadChildTexts(std::span<const WantedText> wanted) const;
 
@@ -86,6 +88,9 @@ public:
 
 private:
     static constexpr std::uint32_t kXmlNode = 0xFFFFFFFF;
+
+    // A null XML node, on which every reading operation gives nothing.
+    static XmlNode Absent() { return XmlNode(static_cast<pugi::xml_node_struct *>(nullptr)); }
 
     // The tree of the JSON answer that the node belongs to; nullptr for a node of an XML answer.
     JsonTree *Json() const

@@ -2,7 +2,7 @@
 
 #include "clients/BlockScan.h"
 #include "clients/LoadWatch.h"
-#include "clients/XmlDocument.h"
+#include "clients/XmlError.h"
 
 #include <iconv.h>
 

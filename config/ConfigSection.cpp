@@ -1,7 +1,6 @@
 #include "config/ConfigSection.h"
 
 #include <exception>
-#include <optional>
 
 namespace velmora {
 
@@ -10,21 +9,6 @@ namespace {
 std::string JoinPath(std::string_view parent, std::string_view name)
 {
     return parent.empty() ? std::string(name) : std::string(parent) + "/" + std::string(name);
-}
-
-// The element at the path below the node, or nothing; creates no element.
-std::optional<XmlNode> FindPath(XmlNode node, std::string_view path)
-{
-    for (std::string_view rest = path; !rest.empty();) {
-        const std::size_t slash = rest.find('/');
-        const auto child = node.FindChild(rest.substr(0, slash));
-        if (!child) {
-            return std::nullopt;
-        }
-        node = *child;
-        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-    }
-    return node;
 }
 
 } // namespace
@@ -74,7 +58,7 @@ void LoadSection(XmlDocument &document,
             XmlNode groupElement = ReadChild(sectionElement, section, group.element, outcome);
             for (const ConfigField &field : group.fields) {
                 if (field.inDocument == InDocument::Optional
-                    && !FindPath(groupElement, field.path)) {
+                    && !groupElement.FindPath(field.path)) {
                     continue;
                 }
                 XmlNode node = groupElement;

@@ -44,8 +44,8 @@ struct ConfigSectionTable
 std::string ElementPathOf(const ConfigSectionTable &table, const std::string *field);
 
 // Fills the fields of every group from the section element of that name below the document
-// element, in table order. Reading a missing element adds it, empty, to the document. A missing
-// child reads as the empty text, which overwrites its field. The first error ends the load quietly:
+// element, in table order. Reading leaves the document as it is: a missing child reads as the
+// empty text, which overwrites its field. The first error ends the load quietly:
 // fields written before it keep their new values, the others keep theirs. The outcome says which
 // element was missing first (an absent guarded group is not missing) or where the load stopped.
 void LoadSection(XmlDocument &document,
@@ -53,8 +53,8 @@ void LoadSection(XmlDocument &document,
                  const std::vector<ConfigGroup> &groups,
                  ConfigOutcome &outcome) noexcept;
 
-// The child of that name, added empty when it is absent; notes the first absent one in the
-// outcome, by its path below the document element.
+// The child of that name, or the absent element (which reads as empty) when there is none; notes
+// the first absent one in the outcome, by its path below the document element.
 XmlNode ReadChild(XmlNode parent,
                   std::string_view parentPath,
                   std::string_view name,

@@ -32,32 +32,8 @@ public:
     // LoadKeys without the fetch: parses the given document text and reads the keys from it.
     int ReadKeys(std::string_view document, std::string &appKey, std::string &appSecret);
 
-    void LoadTaobaokeItem(TaobaokeItemConditions &conditions,
-                          TaobaokeItemInfo &info,
-                          TaobaokeItemName &name,
-                          TaobaokeItemXML &xml);
-    void LoadTaobaoUsers(TaobaoUsersConditions &conditions,
-                         TaobaoUsersInfo &info,
-                         TaobaoUsersName &name,
-                         TaobaoUsersXML &xml);
-    void LoadTaobaoCats(TaobaoCatsConditions &conditions,
-                        TaobaoCatsInfo &info,
-                        TaobaoCatsName &name,
-                        TaobaoCatsXML &xml);
-    void LoadTaobaoShop(TaobaoShopConditions &conditions,
-                        TaobaoShopInfo &info,
-                        TaobaoShopName &name,
-                        TaobaoShopXML &xml);
-    void LoadTaobaokeShop(TaobaokeShopConditions &conditions,
-                          TaobaokeShopInfo &info,
-                          TaobaokeShopName &name,
-                          TaobaokeShopXML &xml);
-    void LoadTaobaokeListurl(TaobaokeListurlConditions &conditions,
-                             TaobaokeListurlInfo &info,
-                             TaobaokeListurlName &name,
-                             TaobaokeListurlXML &xml);
-
-    // Fills a client's records from its section, as the six loads above do for theirs.
+    // Fills a client's records from its section (the extra group's record too, where the client
+    // has one).
     template <ServiceTraits Traits>
     void Load(Records<Traits> &records)
     {

@@ -1,6 +1,6 @@
 #include "controller/CategoryList.h"
 
-#include "clients/DecimalText.h"
+#include "common/DecimalText.h"
 
 #include <algorithm>
 

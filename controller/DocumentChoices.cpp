@@ -1,6 +1,6 @@
 #include "controller/DocumentChoices.h"
 
-#include "clients/SignedRequest.h"
+#include "common/PercentCoding.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "controller/SearchConstants.h"
 
-#include "clients/DecimalText.h"
+#include "common/DecimalText.h"
 
 #include <cstddef>
 

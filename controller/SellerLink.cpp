@@ -1,6 +1,6 @@
 #include "controller/SellerLink.h"
 
-#include "clients/SignedRequest.h"
+#include "common/PercentCoding.h"
 
 namespace velmora {
 

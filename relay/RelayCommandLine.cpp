@@ -1,7 +1,7 @@
 #include "relay/RelayCommandLine.h"
 
 #include "cli/OptionTable.h"
-#include "clients/DecimalText.h"
+#include "common/DecimalText.h"
 
 #include <array>
 #include <stdexcept>

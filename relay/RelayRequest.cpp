@@ -1,6 +1,7 @@
 #include "relay/RelayRequest.h"
 
 #include "clients/SignedRequest.h"
+#include "common/PercentCoding.h"
 
 #include <simdjson.h>
 

@@ -1,7 +1,7 @@
 #include "sandbox/Catalogue.h"
 
-#include "clients/CompilerWarnings.h"
-#include "clients/DecimalText.h"
+#include "common/CompilerWarnings.h"
+#include "common/DecimalText.h"
 #include "sandbox/CatalogueData.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "sandbox/CommandLine.h"
 
 #include "cli/OptionTable.h"
-#include "clients/DecimalText.h"
+#include "common/DecimalText.h"
 #include "sandbox/GatewayMethods.h"
 
 #include <algorithm>

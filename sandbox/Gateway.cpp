@@ -1,6 +1,6 @@
 #include "sandbox/Gateway.h"
 
-#include "clients/Md5.h"
+#include "common/Md5.h"
 #include "sandbox/GatewayMethods.h"
 #include "sandbox/JsonAnswer.h"
 #include "sandbox/TextEncoding.h"
@@ -149,6 +149,7 @@ Gateway::Gateway(const Catalogue &catalogue, GatewayCredentials credentials, Dia
 {}
 
 GatewayReply Gateway::Answer(const QueryParams &params,
+                             const QueryParams &sentPairs,
                              const std::string &siteRoot,
                              const SandboxFaults &faults) const
 {
@@ -172,7 +173,7 @@ GatewayReply Gateway::Answer(const QueryParams &params,
         reply = Error(GatewayError(error->second), params, json);
         reply.outcome = "fault " + reply.outcome;
     } else {
-        reply = Regular(params, method, siteRoot, faults, json);
+        reply = Regular(params, sentPairs, method, siteRoot, faults, json);
     }
     if (Has(faults.gbkAnswer, method) && !json) {
         EncodeAsGbk(reply);
@@ -189,6 +190,7 @@ GatewayReply Gateway::Answer(const QueryParams &params,
 }
 
 GatewayReply Gateway::Regular(const QueryParams &params,
+                              const QueryParams &sentPairs,
                               const std::string &method,
                               const std::string &siteRoot,
                               const SandboxFaults &faults,
@@ -197,6 +199,7 @@ GatewayReply Gateway::Regular(const QueryParams &params,
     try {
         CheckRequest(
                 params,
+                sentPairs,
                 m_credentials,
                 [this](std::string_view name) {
                     return FindGatewayMethod(name, m_dialect) != nullptr;

@@ -49,12 +49,16 @@ public:
             GatewayCredentials credentials,
             Dialect dialect = Dialect::Of2010);
 
+    // The request's parameters as the HTTP library decoded them, and its pairs as they were sent
+    // (SentPairs), over which the signature is checked.
     GatewayReply Answer(const QueryParams &params,
+                        const QueryParams &sentPairs,
                         const std::string &siteRoot,
                         const SandboxFaults &faults) const;
 
 private:
     GatewayReply Regular(const QueryParams &params,
+                         const QueryParams &sentPairs,
                          const std::string &method,
                          const std::string &siteRoot,
                          const SandboxFaults &faults,

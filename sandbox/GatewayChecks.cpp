@@ -1,7 +1,7 @@
 #include "sandbox/GatewayChecks.h"
 
-#include "clients/DecimalText.h"
-#include "clients/Md5.h"
+#include "common/DecimalText.h"
+#include "common/Md5.h"
 #include "sandbox/GatewayError.h"
 
 #include <cctype>
@@ -73,10 +73,10 @@ void CheckTimestamp(const QueryParams &params, const std::optional<std::time_t> 
     }
 }
 
-void CheckSignature(const QueryParams &params, std::string_view appSecret)
+void CheckSignature(const QueryParams &sentPairs, std::string_view appSecret)
 {
-    const std::string *sign = Find(params, "sign");
-    if (!sign || *sign != ExpectedSignature(params, appSecret)) {
+    const std::string *sign = Find(sentPairs, "sign");
+    if (!sign || *sign != ExpectedSignature(sentPairs, appSecret)) {
         throw GatewayError(GatewayCode::kInvalidSignature);
     }
 }
@@ -104,10 +104,10 @@ void CheckProtocolValues(const QueryParams &params, bool jsonOffered)
 
 } // namespace
 
-std::string ExpectedSignature(const QueryParams &params, std::string_view appSecret)
+std::string ExpectedSignature(const QueryParams &sentPairs, std::string_view appSecret)
 {
     std::string signText(appSecret);
-    for (const auto &[name, value] : params) {
+    for (const auto &[name, value] : sentPairs) {
         if (name != "sign") {
             signText.append(name).append(value);
         }
@@ -161,6 +161,7 @@ bool IsTimestampFormat(std::string_view text)
 }
 
 void CheckRequest(const QueryParams &params,
+                  const QueryParams &sentPairs,
                   const GatewayCredentials &credentials,
                   const std::function<bool(std::string_view)> &isKnownMethod,
                   const RequestRules &rules)
@@ -168,7 +169,7 @@ void CheckRequest(const QueryParams &params,
     CheckMethod(params, isKnownMethod);
     CheckAppKey(params, credentials.appKey);
     CheckTimestamp(params, rules.now);
-    CheckSignature(params, credentials.appSecret);
+    CheckSignature(sentPairs, credentials.appSecret);
     CheckProtocolValues(params, rules.jsonOffered);
 }
 

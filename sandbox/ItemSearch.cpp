@@ -1,6 +1,6 @@
 #include "sandbox/ItemSearch.h"
 
-#include "clients/DecimalText.h"
+#include "common/DecimalText.h"
 #include "sandbox/GatewayError.h"
 
 #include <algorithm>

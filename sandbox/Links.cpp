@@ -1,7 +1,7 @@
 #include "sandbox/Links.h"
 
-#include "clients/Md5.h"
-#include "clients/SignedRequest.h"
+#include "common/Md5.h"
+#include "common/PercentCoding.h"
 
 namespace velmora {
 

@@ -1,10 +1,12 @@
 #include "sandbox/QueryString.h"
 
-#include "clients/SignedRequest.h"
+#include "common/PercentCoding.h"
 
 #include <algorithm>
 
 namespace velmora {
+
+namespace {
 
 std::string PercentDecode(std::string_view text)
 {
@@ -13,7 +15,9 @@ std::string PercentDecode(std::string_view text)
     return DecodePercentEscapes(blanks);
 }
 
-QueryParams ParseQuery(std::string_view target)
+} // namespace
+
+QueryParams SentPairs(std::string_view target)
 {
     QueryParams params;
     const auto question = target.find('?');

@@ -1,7 +1,7 @@
 #include "sandbox/SandboxServer.h"
 
-#include "clients/CompilerWarnings.h"
 #include "common/AnswerCompression.h"
+#include "common/CompilerWarnings.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/Gateway.h"
 #include "sandbox/Links.h"
@@ -179,11 +179,10 @@ struct SandboxServer::Impl
 
     void Handle(const httplib::Request &request, httplib::Response &response);
     void SendBody(const httplib::Request &request, httplib::Response &response);
-    std::string Route(const std::string &path,
-                      const QueryParams &params,
+    std::string Route(const httplib::Request &request,
                       httplib::Response &response,
                       const std::shared_ptr<DeferredLog> &log);
-    std::string ServeGateway(const QueryParams &params,
+    std::string ServeGateway(const httplib::Request &request,
                              const SandboxFaults &current,
                              httplib::Response &response,
                              const std::shared_ptr<DeferredLog> &log);
@@ -296,12 +295,12 @@ SandboxServer::Impl::~Impl()
 void SandboxServer::Impl::Handle(const httplib::Request &request, httplib::Response &response)
 {
     const auto start = std::chrono::steady_clock::now();
-    const QueryParams params = ParseQuery(request.target);
+    const QueryParams &params = request.params;
     const std::uint64_t id = RecordArrival(request.path, params);
     const auto deferred = std::make_shared<DeferredLog>();
     std::string outcome;
     try {
-        outcome = Route(request.path, params, response, deferred);
+        outcome = Route(request, response, deferred);
     } catch (const std::exception &error) {
         response.status = 500;
         response.set_content("Internal Server Error\n", "text/plain;charset=UTF-8");
@@ -355,11 +354,12 @@ void SandboxServer::Impl::SendBody(const httplib::Request &request, httplib::Res
             });
 }
 
-std::string SandboxServer::Impl::Route(const std::string &path,
-                                       const QueryParams &params,
+std::string SandboxServer::Impl::Route(const httplib::Request &request,
                                        httplib::Response &response,
                                        const std::shared_ptr<DeferredLog> &log)
 {
+    const std::string &path = request.path;
+    const QueryParams &params = request.params;
     const SandboxFaults current = Faults();
     const bool gatewayRequest = path == kGatewayPath;
     auto wait = current.everyAnswerLatency;
@@ -378,7 +378,7 @@ std::string SandboxServer::Impl::Route(const std::string &path,
         return "stopped while waiting";
     }
     if (gatewayRequest) {
-        return ServeGateway(params, current, response, log);
+        return ServeGateway(request, current, response, log);
     }
     SiteAnswer answer = site->Answer(path, params, current.config);
     response.status = answer.status;
@@ -389,12 +389,13 @@ std::string SandboxServer::Impl::Route(const std::string &path,
     return answer.outcome;
 }
 
-std::string SandboxServer::Impl::ServeGateway(const QueryParams &params,
+std::string SandboxServer::Impl::ServeGateway(const httplib::Request &request,
                                               const SandboxFaults &current,
                                               httplib::Response &response,
                                               const std::shared_ptr<DeferredLog> &log)
 {
-    GatewayReply reply = gateway.Answer(params, siteRoot, current);
+    GatewayReply reply =
+            gateway.Answer(request.params, SentPairs(request.target), siteRoot, current);
     std::string outcome = reply.outcome;
     response.status = reply.status;
     if (reply.streamed) {

@@ -1,6 +1,6 @@
 #include "sandbox/SiteContent.h"
 
-#include "clients/DecimalText.h"
+#include "common/DecimalText.h"
 #include "sandbox/Links.h"
 
 #include <optional>

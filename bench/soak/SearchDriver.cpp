@@ -2,7 +2,7 @@
 
 #include "bench/floor/ResultsPageWatch.h"
 #include "controller/SearchConstants.h"
-#include "tests/window/WebTestSupport.h"
+#include "harness/WebTestSupport.h"
 #include "window/MainWindow.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 #include "clients/ExtraAuthority.h"
 #include "clients/HttpClient.h"
 #include "controller/Form1.h"
+#include "harness/FakeWindowView.h"
 #include "tests/support/CaseNames.h"
 #include "tests/support/ClosedPort.h"
-#include "tests/support/FakeWindowView.h"
 #include "tests/support/LoopbackServer.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "checker/CheckSettings.h"
 #include "checker/StepReport.h"
+#include "harness/TemporaryFile.h"
 #include "sandbox/SandboxServer.h"
-#include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 

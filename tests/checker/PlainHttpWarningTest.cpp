@@ -3,8 +3,8 @@
 #include "checker/CheckProgram.h"
 #include "checker/ConfigVerdict.h"
 #include "checker/PlainHttpWarning.h"
+#include "harness/TemporaryFile.h"
 #include "tests/checker/CheckerTestSupport.h"
-#include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 

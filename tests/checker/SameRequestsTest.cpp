@@ -3,8 +3,8 @@
 
 #include "controller/Form1.h"
 #include "controller/SellerLink.h"
+#include "harness/FakeWindowView.h"
 #include "tests/checker/CheckerTestSupport.h"
-#include "tests/support/FakeWindowView.h"
 
 #include <map>
 #include <string>

@@ -1,9 +1,9 @@
 // The check against today's gateway: today's template passes every step it does not switch off,
 // and a document of 2010 learns which methods are retired and what to change.
 
+#include "harness/TemporaryFile.h"
 #include "sandbox/ConfigDocument.h"
 #include "tests/checker/CheckerTestSupport.h"
-#include "tests/support/TemporaryFile.h"
 
 #include <map>
 #include <string>

@@ -145,6 +145,144 @@ TEST(AnswerPathReadTest, ReadsTheSameFromXmlAndJson)
     }
 }
 
+// Every node below the element, the element included: what reading must leave as it was.
+std::size_t NodeCount(const XmlNode &element)
+{
+    std::size_t count = 1;
+    for (auto child = element.FirstChild(); child; child = child->NextSibling()) {
+        count += NodeCount(*child);
+    }
+    return count;
+}
+
+// A path of that many steps, each the same name.
+std::string RepeatedPath(std::string_view step, std::size_t steps)
+{
+    std::string path(step);
+    for (std::size_t i = 1; i < steps; ++i) {
+        path.append("/").append(step);
+    }
+    return path;
+}
+
+// An XML answer whose row nests <a> that many times, the innermost holding "x".
+std::string NestedXml(std::size_t depth)
+{
+    std::string opening;
+    std::string closing;
+    for (std::size_t i = 0; i < depth; ++i) {
+        opening += "<a>";
+        closing += "</a>";
+    }
+    return "<r><row>" + opening + "x" + closing + "</row></r>";
+}
+
+struct BoundCase
+{
+    const char *name;
+    bool isJson;
+    std::string answer;
+    std::string path;  // below the answer's first row
+    const char *found; // the text there, or nullptr when nothing is there
+};
+
+const std::string kRowsXml = "<r><row><a><b><c>deep</c></b></a></row><row><a/></row></r>";
+const std::string kRowsJson = R"({"r":{"row":[{"a":{"b":{"c":"deep"}}},{"a":null}]}})";
+
+const BoundCase kBoundCases[] = {
+        {"XmlNormalPath", false, kRowsXml, "a/b/c", "deep"},
+        {"JsonNormalPath", true, kRowsJson, "a/b/c", "deep"},
+        {"XmlPathAtTheBound",
+         false,
+         NestedXml(kMaxPathSteps),
+         RepeatedPath("a", kMaxPathSteps),
+         "x"},
+        {"XmlPathOverTheBound",
+         false,
+         NestedXml(kMaxPathSteps + 1),
+         RepeatedPath("a", kMaxPathSteps + 1),
+         nullptr},
+        {"XmlLongPathOfMissingSteps", false, kRowsXml, RepeatedPath("a", 200'000), nullptr},
+        {"JsonLongPathOfMissingSteps", true, kRowsJson, RepeatedPath("a", 200'000), nullptr},
+        {"XmlMissingFirstStep", false, kRowsXml, "none/b/c", nullptr},
+        {"JsonMissingLastStep", true, kRowsJson, "a/b/none", nullptr},
+};
+
+class PathBoundTest : public testing::TestWithParam<BoundCase>
+{};
+
+// A path reads what its steps lead to when it has at most kMaxPathSteps steps, and nothing
+// otherwise; however it reads, every way of reading it leaves the document as it was.
+TEST_P(PathBoundTest, ReadsWithinTheBoundAndNeverGrowsTheDocument)
+{
+    const BoundCase &c = GetParam();
+    XmlDocument document;
+    if (c.isJson) {
+        document.LoadFromJson(c.answer);
+    } else {
+        document.LoadFromText(c.answer);
+    }
+    const XmlNode root = document.DocumentElement();
+    const std::size_t nodesBefore = NodeCount(root);
+    bool firstRow = true;
+    for (auto row = root.FirstChild(); row; row = row->NextSibling(), firstRow = false) {
+        const std::size_t childrenBefore = row->ChildCount();
+        const auto found = row->FindPath(c.path);
+        const std::string byPath = row->ChildByPath(c.path).Text();
+        std::string read = "-";
+        const XmlNode::WantedText wanted[] = {{c.path, &read}};
+        row->ReadChildTexts(wanted);
+        EXPECT_EQ(byPath, read);
+        EXPECT_EQ(row->ChildCount(), childrenBefore);
+        if (!firstRow) {
+            continue;
+        }
+        ASSERT_EQ(found.has_value(), c.found != nullptr);
+        EXPECT_EQ(read, c.found ? c.found : "");
+        if (found) {
+            EXPECT_EQ(found->Text(), c.found);
+        }
+    }
+    EXPECT_EQ(root.ChildByName("none").Text(), "");
+    EXPECT_EQ(root.ChildByName("none").ChildCount(), 0u);
+    EXPECT_EQ(NodeCount(root), nodesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathBoundTest, testing::ValuesIn(kBoundCases), CaseNames::ByName());
+
+// A member lookup whose document names a credit element by a path of missing steps reads that
+// credit as empty for every member and the rest of each member as before.
+TEST(PathBoundTest, ALongCreditPathReadsEmptyBesideTheOtherFields)
+{
+    std::string answer = "<users_get_response><users>";
+    for (int i = 0; i < 40; ++i) {
+        answer += "<user><nick>n" + std::to_string(i)
+                + "</nick><buyer_credit><level>3</level></buyer_credit><seller_credit><level>5"
+                  "</level></seller_credit></user>";
+    }
+    answer += "</users></users_get_response>";
+    LoopbackServer server;
+    server.SetBody(answer);
+    TaobaoUsersConditions conditions;
+    conditions.nicks = "n0";
+    conditions.app_key = "12009127";
+    conditions.app_secret = "secret";
+    TaobaoUsersInfo info;
+    TaobaoUsersName name;
+    name.gateway_url = server.BaseUrl() + "/router/rest";
+    TaobaoUsersXML xml;
+    xml.seller_credit = RepeatedPath("a", 200'000);
+    TTaobaoUsers client;
+    const ATaobaoUsersInfo *result = nullptr;
+    ASSERT_EQ(client.Query(conditions, info, name, xml, result), 1) << client.LastOutcome().detail;
+    for (int i = 0; i < 40; ++i) {
+        const TaobaoUsersInfo &row = client.Results()[static_cast<std::size_t>(i)];
+        EXPECT_EQ(row.nick, "n" + std::to_string(i));
+        EXPECT_EQ(row.buyer_credit.level, "3");
+        EXPECT_EQ(row.seller_credit.level, "");
+    }
+}
+
 struct FieldsCase
 {
     const char *name;

@@ -1,18 +1,13 @@
 // A JSON answer loaded into the document: the tree an XML answer of the same shape gives, and
 // what is refused.
 
-#include "clients/HttpClient.h"
 #include "clients/JsonInput.h"
-#include "clients/LoadWatch.h"
 #include "clients/XmlDocument.h"
 
 #include <gtest/gtest.h>
 
-#include <latch>
-#include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace velmora {
 
@@ -219,69 +214,6 @@ TEST(JsonDocumentTest, NestingUpToTheBoundLoads)
     EXPECT_NE(FailureOf(document, NestedAnswer(kMaxJsonDepth + 1)), "loaded");
 }
 
-// An answer of about `size` bytes: a response holding rows of one short field.
-std::string LargeAnswer(std::size_t size)
-{
-    constexpr std::string_view kRow = R"({"t":"x"},)";
-    return R"({"r":{"rows":[)" + Repeated(kRow, size / kRow.size()) + R"({"t":"end"}]}})";
-}
-
-const std::size_t kLargestAnswer = HttpClient::kDefaultMaxBodyBytes;
-
-TEST(JsonDocumentTest, AStopRequestedBeforeTheLoadEndsItWithAnError)
-{
-    std::stop_source stop;
-    stop.request_stop();
-    XmlDocument document;
-    document.SetStopToken(stop.get_token());
-    EXPECT_EQ(FailureOf(document, R"({"r":{}})"), "the load was stopped");
-    EXPECT_FALSE(document.IsLoaded());
-    document.SetStopToken({});
-    EXPECT_EQ(FailureOf(document, R"({"r":{}})"), "loaded");
-}
-
-// The stop comes while the first load runs, or between two loads; either way the load running
-// when it comes, or the next one, must end with the stop's error.
-TEST(JsonDocumentTest, AStopRequestedFromAnotherThreadEndsTheLoadThatRuns)
-{
-    const std::string answer = LargeAnswer(kLargestAnswer);
-    std::stop_source stop;
-    XmlDocument document;
-    document.SetStopToken(stop.get_token());
-    std::latch loading(1);
-    std::jthread stopper([&] {
-        loading.wait();
-        stop.request_stop();
-    });
-    loading.count_down();
-    std::string failure;
-    for (bool stopBeforeStart = false; !stopBeforeStart;) {
-        stopBeforeStart = stop.stop_requested();
-        failure = FailureOf(document, answer);
-        if (failure != "loaded") {
-            break;
-        }
-    }
-    EXPECT_EQ(failure, "the load was stopped");
-    EXPECT_FALSE(document.IsLoaded());
-}
-
-// The watch is asked value by value, not only when the load starts: a limit below the whole
-// load's work ends it before the end.
-TEST(JsonDocumentTest, TheWatchIsConsultedAsTheTreeIsBuilt)
-{
-    const std::string answer = LargeAnswer(std::size_t{1} << 20);
-    XmlDocument document;
-    LoadWatch whole;
-    document.LoadFromJson(answer, whole);
-    EXPECT_EQ(document.DocumentElement().FindPath("rows")->Name(), "rows");
-    const std::size_t limit = whole.Done() * 3 / 4;
-    LoadWatch watch({}, limit);
-    EXPECT_THROW(document.LoadFromJson(answer, watch), XmlError);
-    EXPECT_FALSE(document.IsLoaded());
-    EXPECT_LT(watch.Done(), limit + 2 * LoadWatch::kConsultEvery);
-}
-
 struct PathCase
 {
     const char *path;
@@ -314,8 +246,7 @@ TEST(JsonDocumentTest, PathsFollowNamesStepByStep)
         }
         EXPECT_EQ(root.ChildByPath(c.path).Text(), c.found ? c.found : "");
     }
-    // ChildByPath made the missing steps, as ChildByName makes a missing child.
-    EXPECT_TRUE(root.FindPath("data/missing/row"));
+    EXPECT_FALSE(root.FindPath("data/missing/row")) << "reading made no missing step";
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 // Each client's reading of the service's answers, served over real HTTP by a loopback server.
 
-#include "clients/CompilerWarnings.h"
 #include "clients/TaobaoCats.h"
 #include "clients/TaobaoShop.h"
 #include "clients/TaobaoUsers.h"
 #include "clients/TaobaokeItem.h"
 #include "clients/TaobaokeListurl.h"
 #include "clients/TaobaokeShop.h"
+#include "common/CompilerWarnings.h"
 #include "tests/support/LoopbackServer.h"
 #include "tests/support/Reencode.h"
 

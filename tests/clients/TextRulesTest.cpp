@@ -1,10 +1,11 @@
 // The text rules of the request pipeline: percent-encoding, the digest, the timestamp form, the
 // markup stripping of item titles and the reading of decimal numbers.
 
-#include "clients/DecimalText.h"
-#include "clients/Md5.h"
 #include "clients/SignedRequest.h"
 #include "clients/TaobaokeItem.h"
+#include "common/DecimalText.h"
+#include "common/Md5.h"
+#include "common/PercentCoding.h"
 #include "tests/support/ReferenceMd5.h"
 
 #include <gtest/gtest.h>

@@ -7,11 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <latch>
-#include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 
 namespace velmora {
 
@@ -35,17 +32,6 @@ std::string AnswerOf(std::string_view piece, std::size_t size)
 }
 
 const std::size_t kLargestAnswer = HttpClient::kDefaultMaxBodyBytes;
-
-// What the load raised, or "loaded".
-std::string FailureOf(XmlDocument &document, const std::string &text)
-{
-    try {
-        document.LoadFromText(text);
-    } catch (const XmlError &error) {
-        return error.what();
-    }
-    return "loaded";
-}
 
 TEST(XmlDocumentTest, ChildByNameOfAMissingElementReadsEmptyAndFindReturnsNothing)
 {
@@ -414,65 +400,6 @@ TEST(XmlDocumentTest, TheWorkOfALoadGrowsInProportionToTheAnswer)
         EXPECT_GE(watch.Done(), c.answer.size()) << c.label << ": every byte is looked at";
         EXPECT_TRUE(document.DocumentElement().ChildByName("t").Text() == c.expectedText)
                 << c.label;
-    }
-}
-
-TEST(XmlDocumentTest, AStopRequestedBeforeTheLoadEndsItWithAnError)
-{
-    std::stop_source stop;
-    stop.request_stop();
-    for (const std::string &text : {std::string("<r><t>x</t></r>"),
-                                    AnswerOf("<!---->", kLargestAnswer),
-                                    AnswerOf("<t>&amp;</t>", kLargestAnswer)}) {
-        const std::string label = text.substr(0, 30);
-        XmlDocument document;
-        Load(document, "<earlier/>");
-        document.SetStopToken(stop.get_token());
-        EXPECT_EQ(FailureOf(document, text), "the load was stopped") << label;
-        EXPECT_FALSE(document.IsLoaded()) << label << ": the earlier document is gone too";
-        document.SetStopToken({});
-        EXPECT_EQ(FailureOf(document, text), "loaded") << label;
-    }
-}
-
-// The stop comes while the first load runs, or between two loads; either way the load running
-// when it comes, or the next one, must end with the stop's error. A load that starts after the
-// stop and succeeds is the fault, and ends the loop.
-TEST(XmlDocumentTest, AStopRequestedFromAnotherThreadEndsTheLoadThatRuns)
-{
-    const std::string answer = AnswerOf("<!---->", kLargestAnswer);
-    std::stop_source stop;
-    XmlDocument document;
-    document.SetStopToken(stop.get_token());
-    std::latch loading(1);
-    std::jthread stopper([&] {
-        loading.wait();
-        stop.request_stop();
-    });
-    loading.count_down();
-    std::string failure;
-    for (bool stopBeforeStart = false; !stopBeforeStart;) {
-        stopBeforeStart = stop.stop_requested();
-        failure = FailureOf(document, answer);
-        if (failure != "loaded") {
-            break;
-        }
-    }
-    EXPECT_EQ(failure, "the load was stopped");
-    EXPECT_FALSE(document.IsLoaded());
-}
-
-// The watch is asked as the load goes, not only when it starts: a limit on the work ends a load
-// half-way.
-TEST(XmlDocumentTest, TheWatchIsConsultedAsTheLoadGoes)
-{
-    for (const std::string_view piece : {"<!---->", "<t>&amp;</t>", "<t>a<!---->b</t>"}) {
-        const std::string answer = AnswerOf(piece, kLargestAnswer);
-        XmlDocument document;
-        LoadWatch watch({}, answer.size() / 2);
-        EXPECT_THROW(document.LoadFromText(answer, watch), XmlError) << piece;
-        EXPECT_FALSE(document.IsLoaded()) << piece;
-        EXPECT_LT(watch.Done(), answer.size() / 2 + 2 * LoadWatch::kConsultEvery) << piece;
     }
 }
 

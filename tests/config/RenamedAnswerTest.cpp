@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -17,22 +18,19 @@ namespace {
 
 using Values = std::vector<std::string>;
 
-// Loads the client's section into fresh records, queries the gateway with them and returns the
-// values read, or why the call failed.
-template <class Client, class Load>
+// Loads the client's section into fresh records as the program does, queries the gateway with
+// them and returns the values read, or why the call failed.
+template <class Client>
 Values QueryWithSection(TXMLData &reader,
-                        Load load,
                         typename Client::Conditions conditions,
                         const std::function<Values(const typename Client::Result &)> &values)
 {
-    typename Client::Info info;
-    typename Client::Name name;
-    typename Client::XML xml;
-    (reader.*load)(conditions, info, name, xml);
-    conditions.app_key = "12009127";
+    Records<typename Client::ClientTraits> records{.conditions = std::move(conditions)};
+    reader.Load(records);
+    records.conditions.app_key = "12009127";
     Client client;
     const typename Client::Result *result = nullptr;
-    if (client.Query(conditions, info, name, xml, result) != 1) {
+    if (client.Query(records.conditions, records.info, records.name, records.xml, result) != 1) {
         return {"the call failed: " + client.LastOutcome().detail};
     }
     return values(*result);
@@ -65,7 +63,6 @@ const RenamedCase kCases[] = {
          "id,name,seller,image,cost,link,fee,fee_rate,fee_count,fee_volume",
          [](TXMLData &reader) {
              return QueryWithSection<TTaobaokeItem>(reader,
-                                                    &TXMLData::LoadTaobaokeItem,
                                                     {.cid = "16", .nick = "velmorapub"},
                                                     [](const ATaobaokeItemInfo &rows) -> Values {
                                                         const TaobaokeItemInfo &r = rows[0];
@@ -104,19 +101,17 @@ const RenamedCase kCases[] = {
          "</has_children><up>0</up><rank>3</rank></k><k><kid>6</kid></k></kinds></resp>",
          "kid,label,state,has_children,up,rank",
          [](TXMLData &reader) {
-             return QueryWithSection<TTaobaoCats>(reader,
-                                                  &TXMLData::LoadTaobaoCats,
-                                                  {},
-                                                  [](const ATaobaoCatsInfo &rows) -> Values {
-                                                      const TaobaoCatsInfo &r = rows[0];
-                                                      return {r.cid,
-                                                              r.name,
-                                                              r.status,
-                                                              r.is_parent,
-                                                              r.parent_cid,
-                                                              r.sort_order,
-                                                              rows[1].cid};
-                                                  });
+             return QueryWithSection<TTaobaoCats>(
+                     reader, {}, [](const ATaobaoCatsInfo &rows) -> Values {
+                         const TaobaoCatsInfo &r = rows[0];
+                         return {r.cid,
+                                 r.name,
+                                 r.status,
+                                 r.is_parent,
+                                 r.parent_cid,
+                                 r.sort_order,
+                                 rows[1].cid};
+                     });
          },
          {"5", "L", "normal", "true", "0", "3", "6"}},
         {"shop",
@@ -129,20 +124,18 @@ const RenamedCase kCases[] = {
          "</changed></store></resp>",
          "store_id,cat,owner,about,heading,notice,opened,logo,changed",
          [](TXMLData &reader) {
-             return QueryWithSection<TTaobaoShop>(reader,
-                                                  &TXMLData::LoadTaobaoShop,
-                                                  {.nick = "abc"},
-                                                  [](const TaobaoShopInfo &r) -> Values {
-                                                      return {r.sid,
-                                                              r.cid,
-                                                              r.nick,
-                                                              r.desc,
-                                                              r.title,
-                                                              r.created,
-                                                              r.bulletin,
-                                                              r.pic_path,
-                                                              r.modified};
-                                                  });
+             return QueryWithSection<TTaobaoShop>(
+                     reader, {.nick = "abc"}, [](const TaobaoShopInfo &r) -> Values {
+                         return {r.sid,
+                                 r.cid,
+                                 r.nick,
+                                 r.desc,
+                                 r.title,
+                                 r.created,
+                                 r.bulletin,
+                                 r.pic_path,
+                                 r.modified};
+                     });
          },
          {"55", "16", "abc", "d", "t", "o", "n", "/l.png", "c"}},
         {"shop link",
@@ -156,7 +149,6 @@ const RenamedCase kCases[] = {
          [](TXMLData &reader) {
              return QueryWithSection<TTaobaokeShop>(
                      reader,
-                     &TXMLData::LoadTaobaokeShop,
                      {.nick = "velmorapub", .sids = "1001"},
                      [](const ATaobaokeShopInfo &rows) -> Values {
                          const TaobaokeShopInfo &r = rows[0];
@@ -173,7 +165,6 @@ const RenamedCase kCases[] = {
          [](TXMLData &reader) {
              return QueryWithSection<TTaobaokeListurl>(
                      reader,
-                     &TXMLData::LoadTaobaokeListurl,
                      {.q = "dress", .nick = "velmorapub"},
                      [](const TaobaokeListurlInfo &r) -> Values { return {r.keyword_click_url}; });
          },

@@ -227,11 +227,12 @@ TEST_F(XMLDataTest, AMissingChildOfAPresentGroupEmptiesItsField)
     ASSERT_EQ(Load("<c><TaobaoUsers><cond><v>2.0</v></cond><xmlname><users>u</users></xmlname>"
                    "</TaobaoUsers></c>"),
               1);
-    TaobaoUsersConditions c{.format = "before", .method = "before"};
-    TaobaoUsersInfo i{.sex = "kept"};
-    TaobaoUsersName n{.v = "kept"};
-    TaobaoUsersXML x{.buyer_credit = "before"};
-    reader.LoadTaobaoUsers(c, i, n, x);
+    Records<TaobaoUsersTraits> usersRecords{.conditions = {.format = "before", .method = "before"},
+                                            .info = {.sex = "kept"},
+                                            .name = {.v = "kept"},
+                                            .xml = {.buyer_credit = "before"}};
+    [[maybe_unused]] auto &[c, i, n, x, usersExtra] = usersRecords;
+    reader.Load(usersRecords);
     EXPECT_EQ(c.v, "2.0");
     EXPECT_EQ(c.format, "");
     EXPECT_EQ(c.method, "");
@@ -245,31 +246,34 @@ TEST_F(XMLDataTest, GuardedGroupsAreSkippedWhenAbsentAndUnguardedOnesAlwaysRead)
 {
     ASSERT_EQ(Load("<c><api/><TaobaoUsers/><TaobaoCats/><TaobaokeListurl/></c>"), 1);
 
-    TaobaoUsersConditions uc{.method = "m"};
-    TaobaoUsersInfo ui{.sex = "s"};
-    TaobaoUsersName un{.v = "v"};
-    TaobaoUsersXML ux{.users = "u"};
-    reader.LoadTaobaoUsers(uc, ui, un, ux);
+    Records<TaobaoUsersTraits> usersRecords{.conditions = {.method = "m"},
+                                            .info = {.sex = "s"},
+                                            .name = {.v = "v"},
+                                            .xml = {.users = "u"}};
+    [[maybe_unused]] auto &[uc, ui, un, ux, usersExtra] = usersRecords;
+    reader.Load(usersRecords);
     EXPECT_EQ(uc.method, "m");
     EXPECT_EQ(ui.sex, "s");
     EXPECT_EQ(un.v, "v");
     EXPECT_EQ(ux.users, "u") << "every group of this section is guarded";
 
-    TaobaoCatsConditions cc{.method = "m"};
-    TaobaoCatsInfo ci{.name = "n"};
-    TaobaoCatsName cn{.v = "v"};
-    TaobaoCatsXML cx{.item_cats = "c"};
-    reader.LoadTaobaoCats(cc, ci, cn, cx);
+    Records<TaobaoCatsTraits> catsRecords{.conditions = {.method = "m"},
+                                          .info = {.name = "n"},
+                                          .name = {.v = "v"},
+                                          .xml = {.item_cats = "c"}};
+    [[maybe_unused]] auto &[cc, ci, cn, cx, catsExtra] = catsRecords;
+    reader.Load(catsRecords);
     EXPECT_EQ(cc.method, "m");
     EXPECT_EQ(ci.name, "n");
     EXPECT_EQ(cn.v, "v");
     EXPECT_EQ(cx.item_cats, "") << "xmlname is read in any case";
 
-    TaobaokeListurlConditions lc{.method = "m"};
-    TaobaokeListurlInfo li{.keyword_click_url = "k"};
-    TaobaokeListurlName ln{.q = "q"};
-    TaobaokeListurlXML lx{.taobaoke_item = "t"};
-    reader.LoadTaobaokeListurl(lc, li, ln, lx);
+    Records<TaobaokeListurlTraits> listurlRecords{.conditions = {.method = "m"},
+                                                  .info = {.keyword_click_url = "k"},
+                                                  .name = {.q = "q"},
+                                                  .xml = {.taobaoke_item = "t"}};
+    [[maybe_unused]] auto &[lc, li, ln, lx, listurlExtra] = listurlRecords;
+    reader.Load(listurlRecords);
     EXPECT_EQ(lc.method, "m");
     EXPECT_EQ(ln.q, "q");
     EXPECT_EQ(li.keyword_click_url, "") << "back is unguarded here";
@@ -333,11 +337,9 @@ TEST_F(XMLDataTest, ACommentInsideAValueDoesNotSplitIt)
               1);
     EXPECT_EQ(key, "12009127");
     EXPECT_EQ(secret, "sec");
-    TaobaoCatsConditions c;
-    TaobaoCatsInfo i;
-    TaobaoCatsName n;
-    TaobaoCatsXML x;
-    reader.LoadTaobaoCats(c, i, n, x);
+    Records<TaobaoCatsTraits> catsRecords;
+    [[maybe_unused]] auto &[c, i, n, x, catsExtra] = catsRecords;
+    reader.Load(catsRecords);
     EXPECT_EQ(c.method, "taobao.itemcats.get");
 }
 
@@ -347,11 +349,11 @@ TEST_F(XMLDataTest, ANestedElementStopsTheLoadKeepingWhatCameBefore)
                    "<v>2.5</v><method><b>x</b></method><format>f</format></cond>"
                    "<name><v>nv</v></name></TaobaoCats></c>"),
               1);
-    TaobaoCatsConditions c{.format = "before", .method = "before"};
-    TaobaoCatsInfo i;
-    TaobaoCatsName n{.v = "before"};
-    TaobaoCatsXML x{.item_cats = "before"};
-    reader.LoadTaobaoCats(c, i, n, x);
+    Records<TaobaoCatsTraits> catsRecords{.conditions = {.format = "before", .method = "before"},
+                                          .name = {.v = "before"},
+                                          .xml = {.item_cats = "before"}};
+    [[maybe_unused]] auto &[c, i, n, x, catsExtra] = catsRecords;
+    reader.Load(catsRecords);
     EXPECT_EQ(c.v, "2.5");
     EXPECT_EQ(c.method, "before");
     EXPECT_EQ(c.format, "before");
@@ -413,11 +415,12 @@ TEST(XMLDataWithoutDocumentTest, SectionLoadsTouchNothing)
     std::string secret = "s";
     EXPECT_EQ(reader.LoadKeys("http://127.0.0.1:1/unreachable", key, secret), 0);
     EXPECT_EQ(key, "k");
-    TaobaokeItemConditions c{.v = "v", .nick = "n"};
-    TaobaokeItemInfo i{.title = "t"};
-    TaobaokeItemName n{.keyword = "kw"};
-    TaobaokeItemXML x{.total_results = "tr"};
-    reader.LoadTaobaokeItem(c, i, n, x);
+    Records<TaobaokeItemTraits> itemRecords{.conditions = {.v = "v", .nick = "n"},
+                                            .info = {.title = "t"},
+                                            .name = {.keyword = "kw"},
+                                            .xml = {.total_results = "tr"}};
+    [[maybe_unused]] auto &[c, i, n, x, itemExtra] = itemRecords;
+    reader.Load(itemRecords);
     EXPECT_EQ(c.v, "v");
     EXPECT_EQ(i.title, "t");
     EXPECT_EQ(n.keyword, "kw");
@@ -452,11 +455,9 @@ TEST(XMLDataWithoutDocumentTest, TheOutcomeOfAFailedFetchCarriesTheTransferRepor
     EXPECT_EQ(reader.LoadKeys(ClosedSiteRoot() + "api.php", key, secret), 0);
     EXPECT_EQ(reader.LastOutcome().status, ConfigStatus::FetchFailed);
     EXPECT_EQ(reader.LastOutcome().transfer.status, TransferStatus::ConnectionRefused);
-    TaobaoCatsConditions c;
-    TaobaoCatsInfo i;
-    TaobaoCatsName n;
-    TaobaoCatsXML x;
-    reader.LoadTaobaoCats(c, i, n, x);
+    Records<TaobaoCatsTraits> catsRecords;
+    [[maybe_unused]] auto &[c, i, n, x, catsExtra] = catsRecords;
+    reader.Load(catsRecords);
     EXPECT_EQ(reader.LastOutcome().status, ConfigStatus::NotLoaded);
 }
 
@@ -541,11 +542,9 @@ TEST_F(XMLDataTest, TheOutcomeNamesTheFirstMissingOrTheMalformedElementOfASectio
     };
     for (const Case &c : cases) {
         ASSERT_EQ(Load("<c><api/>" + c.section + "</c>"), 1) << c.label;
-        TaobaoCatsConditions conditions;
-        TaobaoCatsInfo info;
-        TaobaoCatsName name;
-        TaobaoCatsXML xml;
-        reader.LoadTaobaoCats(conditions, info, name, xml);
+        Records<TaobaoCatsTraits> catsRecords;
+        [[maybe_unused]] auto &[conditions, info, name, xml, catsExtra] = catsRecords;
+        reader.Load(catsRecords);
         EXPECT_EQ(reader.LastOutcome().status, c.status) << c.label;
         EXPECT_EQ(reader.LastOutcome().path, c.path) << c.label;
     }
@@ -553,11 +552,9 @@ TEST_F(XMLDataTest, TheOutcomeNamesTheFirstMissingOrTheMalformedElementOfASectio
     ASSERT_EQ(Load("<c><TaobaoUsers><back><sex/><nick/><city/><state/><user_id/><created/>"
                    "<last_visit/><buyer_credit><lever/></buyer_credit></back></TaobaoUsers></c>"),
               1);
-    TaobaoUsersConditions conditions;
-    TaobaoUsersInfo info;
-    TaobaoUsersName name;
-    TaobaoUsersXML xml;
-    reader.LoadTaobaoUsers(conditions, info, name, xml);
+    Records<TaobaoUsersTraits> usersRecords;
+    [[maybe_unused]] auto &[conditions, info, name, xml, usersExtra] = usersRecords;
+    reader.Load(usersRecords);
     EXPECT_EQ(reader.LastOutcome().status, ConfigStatus::ElementMissing);
     EXPECT_EQ(reader.LastOutcome().path, "TaobaoUsers/back/buyer_credit/scord");
 }
@@ -570,13 +567,12 @@ TEST_F(XMLDataTest, ARenamedParameterReachesTheClientsRequestInItsPlace)
                    "<name><s_price>lowprice</s_price><http>"
                    + gateway.BaseUrl() + "/router/rest</http></name></TaobaokeItem></c>"),
               1);
-    TaobaokeItemConditions c{.cid = "16", .nick = "velmorapub", .start_price = "100"};
+    Records<TaobaokeItemTraits> itemRecords{
+            .conditions = {.cid = "16", .nick = "velmorapub", .start_price = "100"}};
+    auto &[c, i, n, x, itemExtra] = itemRecords;
     c.app_key = key;
     c.app_secret = secret;
-    TaobaokeItemInfo i;
-    TaobaokeItemName n;
-    TaobaokeItemXML x;
-    reader.LoadTaobaokeItem(c, i, n, x);
+    reader.Load(itemRecords);
 
     TTaobaokeItem client;
     const ATaobaokeItemInfo *rows = nullptr;

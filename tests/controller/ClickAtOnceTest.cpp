@@ -2,9 +2,9 @@
 // so busy that the worker is held up between handing over its completion and its last step.
 
 #include "controller/Form1.h"
+#include "harness/FakeWindowView.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/support/CaseNames.h"
-#include "tests/support/FakeWindowView.h"
 
 #include <gtest/gtest.h>
 

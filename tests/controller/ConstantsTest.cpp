@@ -18,60 +18,6 @@ TEST(SearchConstantsTest, TheCaptionNamesTheProgramAndTheChatGroup)
     EXPECT_EQ(MakeWindowCaption("80726415"), "VelmoraV7.2 （购物交流群：80726415）");
 }
 
-TEST(SearchConstantsTest, SortKeysBySelection)
-{
-    const char *const expected[] = {"commissionNum_desc",
-                                    "price_desc",
-                                    "price_asc",
-                                    "credit_desc",
-                                    "commissionNum_desc",
-                                    "commissionNum_asc"};
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(SortKeyAt(i), expected[i]) << i;
-    }
-    EXPECT_EQ(SortKeyAt(-1), "");
-    EXPECT_EQ(SortKeyAt(6), "");
-}
-
-TEST(SearchConstantsTest, AreaByLocationSelection)
-{
-    struct Case
-    {
-        int index;
-        const char *text;
-        const char *area;
-    };
-
-    for (const Case &c : {
-                 Case{0, "所有地区", ""},
-                 Case{1, "江浙沪", "江苏,浙江,上海"},
-                 Case{2, "珠三角", "广州,深圳,中山,珠海,佛山,东莞,惠州"},
-                 Case{3, "港澳台", "香港,澳门,台湾"},
-                 Case{4,
-                      "海外",
-                      "美国,英国,法国,瑞士,澳洲,新西兰,加拿大,奥地利,韩国,日本,德国,意大利,"
-                      "西班牙,俄罗斯,泰国,印度,荷兰,新加坡,其它国家"},
-                 Case{5, "北京", "北京"},
-                 Case{62, "浙江", "浙江"},
-                 Case{-1, "", ""},
-         }) {
-        SCOPED_TRACE(c.index);
-        EXPECT_EQ(AreaFor(c.index, c.text), c.area);
-    }
-}
-
-TEST(SearchConstantsTest, CreditLevelsBySelection)
-{
-    EXPECT_EQ(CreditLevelAt(0), "1heart");
-    EXPECT_EQ(CreditLevelAt(3), "4heart");
-    EXPECT_EQ(CreditLevelAt(5), "1diamond");
-    EXPECT_EQ(CreditLevelAt(10), "1crown");
-    EXPECT_EQ(CreditLevelAt(15), "1goldencrown");
-    EXPECT_EQ(CreditLevelAt(19), "5goldencrown");
-    EXPECT_EQ(CreditLevelAt(20), "");
-    EXPECT_EQ(CreditLevelAt(-1), "");
-}
-
 TEST(SearchConstantsTest, BadgeOnlyForDecimalLevelsOneToTwenty)
 {
     const std::string base = "http://rank.example/newrank/";

@@ -3,8 +3,8 @@
 #include "controller/CategoryList.h"
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
+#include "harness/FakeWindowView.h"
 #include "tests/support/ClosedPort.h"
-#include "tests/support/FakeWindowView.h"
 
 #include <gtest/gtest.h>
 

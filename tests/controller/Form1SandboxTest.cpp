@@ -9,6 +9,8 @@
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
 #include "controller/SellerLink.h"
+#include "harness/FakeWindowView.h"
+#include "harness/TemporaryFile.h"
 #include "relay/RelayServer.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/ConfigDocument.h"
@@ -16,8 +18,6 @@
 #include "tests/controller/SandboxFormTest.h"
 #include "tests/controller/ShownSellerColumns.h"
 #include "tests/support/Dialects.h"
-#include "tests/support/FakeWindowView.h"
-#include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 

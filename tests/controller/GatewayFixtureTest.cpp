@@ -5,9 +5,9 @@
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
 #include "controller/SellerLink.h"
+#include "harness/FakeWindowView.h"
 #include "tests/controller/ShownSellerColumns.h"
 #include "tests/support/CaseNames.h"
-#include "tests/support/FakeWindowView.h"
 #include "tests/support/FixtureGateway.h"
 
 #include <gtest/gtest.h>

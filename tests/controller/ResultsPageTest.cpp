@@ -1,4 +1,4 @@
-#include "clients/CompilerWarnings.h"
+#include "common/CompilerWarnings.h"
 #include "controller/LinkDecision.h"
 #include "controller/ResultsPage.h"
 #include "controller/SellerLink.h"

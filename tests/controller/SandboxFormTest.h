@@ -2,10 +2,10 @@
 
 #include "controller/Form1.h"
 #include "controller/SellerLink.h"
+#include "harness/FakeWindowView.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/controller/ExcludedCategoryNames.h"
-#include "tests/support/FakeWindowView.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 
 #include "controller/Form1.h"
 #include "controller/ResultsPage.h"
+#include "harness/FakeWindowView.h"
 #include "tests/faults/GatedSandbox.h"
 #include "tests/faults/PageMarkup.h"
-#include "tests/support/FakeWindowView.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "controller/Deployment.h"
+#include "harness/TemporaryFile.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/support/Dialects.h"
 #include "tests/support/LoopbackServer.h"
-#include "tests/support/TemporaryFile.h"
 
 #include <cstddef>
 #include <map>

@@ -2,8 +2,8 @@
 // the browser engine): only a chain the authority signed, for the host asked about, passes.
 
 #include "clients/ExtraAuthority.h"
+#include "harness/TemporaryFile.h"
 #include "sandbox/ThrowAwayAuthority.h"
-#include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 

@@ -40,11 +40,9 @@ protected:
 
     std::vector<TaobaokeItemInfo> FirstItems()
     {
-        TaobaokeItemConditions conditions;
-        TaobaokeItemInfo info;
-        TaobaokeItemName name;
-        TaobaokeItemXML xml;
-        m_config.LoadTaobaokeItem(conditions, info, name, xml);
+        Records<TaobaokeItemTraits> itemRecords;
+        [[maybe_unused]] auto &[conditions, info, name, xml, itemExtra] = itemRecords;
+        m_config.Load(itemRecords);
         conditions = WithCredentials(conditions);
         conditions.nick = "velmorapub";
         conditions.cid = "0";
@@ -62,22 +60,12 @@ protected:
     std::string m_secret;
 };
 
-// The four records of a client's section as the reader fills them.
-template <class Conditions, class Info, class Name, class Xml>
-struct SectionRecords
+// A client's records as the reader fills them from its section.
+template <class Traits>
+Records<Traits> Loaded(TXMLData &config)
 {
-    Conditions conditions;
-    Info info;
-    Name name;
-    Xml xml;
-};
-
-template <class Conditions, class Info, class Name, class Xml>
-SectionRecords<Conditions, Info, Name, Xml>
-Loaded(TXMLData &config, void (TXMLData::*load)(Conditions &, Info &, Name &, Xml &))
-{
-    SectionRecords<Conditions, Info, Name, Xml> records;
-    (config.*load)(records.conditions, records.info, records.name, records.xml);
+    Records<Traits> records;
+    config.Load(records);
     return records;
 }
 
@@ -90,12 +78,12 @@ TEST_F(ClientRoundTripTest, TheReaderLoadsTheKeysAndEverySectionFromTheServedDoc
     EXPECT_EQ(m_secret.size(), 32u);
     const std::string gateway = m_sandbox.GatewayUrl();
 
-    const auto item = Loaded(m_config, &TXMLData::LoadTaobaokeItem);
-    const auto users = Loaded(m_config, &TXMLData::LoadTaobaoUsers);
-    const auto cats = Loaded(m_config, &TXMLData::LoadTaobaoCats);
-    const auto shop = Loaded(m_config, &TXMLData::LoadTaobaoShop);
-    const auto link = Loaded(m_config, &TXMLData::LoadTaobaokeShop);
-    const auto listurl = Loaded(m_config, &TXMLData::LoadTaobaokeListurl);
+    const auto item = Loaded<TaobaokeItemTraits>(m_config);
+    const auto users = Loaded<TaobaoUsersTraits>(m_config);
+    const auto cats = Loaded<TaobaoCatsTraits>(m_config);
+    const auto shop = Loaded<TaobaoShopTraits>(m_config);
+    const auto link = Loaded<TaobaokeShopTraits>(m_config);
+    const auto listurl = Loaded<TaobaokeListurlTraits>(m_config);
 
     const struct
     {
@@ -141,11 +129,9 @@ TEST_F(ClientRoundTripTest, TheReaderLoadsTheKeysAndEverySectionFromTheServedDoc
 
 TEST_F(ClientRoundTripTest, TopLevelCategoriesAndALargeSubCategoryList)
 {
-    TaobaoCatsConditions conditions;
-    TaobaoCatsInfo info;
-    TaobaoCatsName name;
-    TaobaoCatsXML xml;
-    m_config.LoadTaobaoCats(conditions, info, name, xml);
+    Records<TaobaoCatsTraits> catsRecords;
+    [[maybe_unused]] auto &[conditions, info, name, xml, catsExtra] = catsRecords;
+    m_config.Load(catsRecords);
     conditions = WithCredentials(conditions);
     TTaobaoCats client;
     const ATaobaoCatsInfo *rows = nullptr;
@@ -194,11 +180,9 @@ TEST_F(ClientRoundTripTest, ItemsThenTheirSellersInOneLookup)
     }
     nicks += items.front().nick + ",tb_nobody_known,"; // a repeat and an unknown nick
 
-    TaobaoUsersConditions conditions;
-    TaobaoUsersInfo info;
-    TaobaoUsersName name;
-    TaobaoUsersXML xml;
-    m_config.LoadTaobaoUsers(conditions, info, name, xml);
+    Records<TaobaoUsersTraits> usersRecords;
+    [[maybe_unused]] auto &[conditions, info, name, xml, usersExtra] = usersRecords;
+    m_config.Load(usersRecords);
     conditions = WithCredentials(conditions);
     conditions.nicks = nicks;
     TTaobaoUsers client;
@@ -224,11 +208,9 @@ TEST_F(ClientRoundTripTest, ASellerShopAndItsAffiliateLinkLeadToTheShopPage)
     const auto items = FirstItems();
     ASSERT_FALSE(items.empty());
 
-    TaobaoShopConditions shopConditions;
-    TaobaoShopInfo shopInfo;
-    TaobaoShopName shopName;
-    TaobaoShopXML shopXml;
-    m_config.LoadTaobaoShop(shopConditions, shopInfo, shopName, shopXml);
+    Records<TaobaoShopTraits> shopRecords;
+    [[maybe_unused]] auto &[shopConditions, shopInfo, shopName, shopXml, shopExtra] = shopRecords;
+    m_config.Load(shopRecords);
     shopConditions = WithCredentials(shopConditions);
     shopConditions.nick = items.front().nick;
     TTaobaoShop shopClient;
@@ -238,11 +220,9 @@ TEST_F(ClientRoundTripTest, ASellerShopAndItsAffiliateLinkLeadToTheShopPage)
     ASSERT_FALSE(shop->sid.empty());
     EXPECT_FALSE(shop->title.empty());
 
-    TaobaokeShopConditions linkConditions;
-    TaobaokeShopInfo linkInfo;
-    TaobaokeShopName linkName;
-    TaobaokeShopXML linkXml;
-    m_config.LoadTaobaokeShop(linkConditions, linkInfo, linkName, linkXml);
+    Records<TaobaokeShopTraits> linkRecords;
+    [[maybe_unused]] auto &[linkConditions, linkInfo, linkName, linkXml, linkExtra] = linkRecords;
+    m_config.Load(linkRecords);
     linkConditions = WithCredentials(linkConditions);
     linkConditions.nick = "velmorapub";
     linkConditions.sids = shop->sid;
@@ -259,11 +239,9 @@ TEST_F(ClientRoundTripTest, ASellerShopAndItsAffiliateLinkLeadToTheShopPage)
 
 TEST_F(ClientRoundTripTest, AKeywordLinkLeadsToTheSearchPage)
 {
-    TaobaokeListurlConditions conditions;
-    TaobaokeListurlInfo info;
-    TaobaokeListurlName name;
-    TaobaokeListurlXML xml;
-    m_config.LoadTaobaokeListurl(conditions, info, name, xml);
+    Records<TaobaokeListurlTraits> listurlRecords;
+    [[maybe_unused]] auto &[conditions, info, name, xml, listurlExtra] = listurlRecords;
+    m_config.Load(listurlRecords);
     conditions = WithCredentials(conditions);
     conditions.nick = "velmorapub";
     conditions.q = "手机";
@@ -328,11 +306,9 @@ TEST(TestersConfigurationTest, IsServedWithThePlaceholdersFilled)
     ASSERT_EQ(config.LoadKeys(sandbox.ConfigUrl(), key, secret), 1);
     EXPECT_EQ(key, sandbox.AppKey());
     EXPECT_EQ(secret, sandbox.AppSecret());
-    TaobaoCatsConditions conditions;
-    TaobaoCatsInfo info;
-    TaobaoCatsName name;
-    TaobaoCatsXML xml;
-    config.LoadTaobaoCats(conditions, info, name, xml);
+    Records<TaobaoCatsTraits> catsRecords;
+    [[maybe_unused]] auto &[conditions, info, name, xml, catsExtra] = catsRecords;
+    config.Load(catsRecords);
     EXPECT_EQ(name.gateway_url, sandbox.GatewayUrl());
     EXPECT_EQ(name.parent_cid, "parent");
 

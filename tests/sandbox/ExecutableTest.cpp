@@ -1,6 +1,6 @@
 #include "clients/HttpClient.h"
+#include "harness/TemporaryFile.h"
 #include "sandbox/SandboxServer.h"
-#include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 

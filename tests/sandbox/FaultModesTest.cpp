@@ -383,11 +383,9 @@ TEST_F(FaultModesTest, APartialConfigurationLeavesTheClientsOnTheirDefaults)
     std::string secret;
     ASSERT_EQ(config.LoadKeys(m_sandbox.ConfigUrl(), key, secret), 1);
     EXPECT_EQ(secret, m_sandbox.AppSecret());
-    TaobaokeItemConditions conditions;
-    TaobaokeItemInfo info;
-    TaobaokeItemName name;
-    TaobaokeItemXML xml;
-    config.LoadTaobaokeItem(conditions, info, name, xml);
+    Records<TaobaokeItemTraits> itemRecords;
+    [[maybe_unused]] auto &[conditions, info, name, xml, itemExtra] = itemRecords;
+    config.Load(itemRecords);
     EXPECT_TRUE(conditions.method.empty());
     EXPECT_TRUE(info.title.empty());
     EXPECT_EQ(name.gateway_url, m_sandbox.GatewayUrl());

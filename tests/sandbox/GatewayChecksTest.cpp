@@ -1,4 +1,6 @@
+#include "clients/SignedRequest.h"
 #include "clients/XmlDocument.h"
+#include "common/PercentCoding.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/sandbox/SandboxTestSupport.h"
 #include "tests/support/CaseNames.h"
@@ -234,6 +236,35 @@ TEST(GatewayAnswerTest, AcceptsAWellSignedRequestWithTheOldFixedTimestamp)
     EXPECT_NE(title.find("<span class=H>手机</span>"), std::string::npos) << title;
     EXPECT_NE(title.find("<span class=H>正品</span>"), std::string::npos) << title;
     EXPECT_TRUE(answer.body.ends_with("-->")) << "a comment follows the document element";
+}
+
+// The signature covers every pair as it was sent: a pair sent twice counts twice (as a document
+// that renames two parameters alike makes the program send it), so a request signed so is
+// answered, and the same request with one copy left out is refused.
+TEST(GatewayAnswerTest, TheSignatureCoversARepeatedPairAsSent)
+{
+    const SandboxServer sandbox(QuietOptions());
+    const auto params = UsersParams();
+    std::vector<RequestParam> list;
+    for (const auto &[name, value] : params) {
+        list.push_back({name, value, ValueKind::Text});
+    }
+    list.push_back({"nicks", params.at("nicks"), ValueKind::Text});
+    const RequestFrame frame{
+            "/router/rest", "sign", "app_key", sandbox.AppKey(), sandbox.AppSecret()};
+    const std::string twice = SignRequest(frame, list).url;
+    const std::string pair = "nicks=" + UrlEncode(params.at("nicks")) + "&";
+    const std::string once = Replace(twice, pair + pair, pair);
+    const auto rootOf = [&](const std::string &path) {
+        const RawAnswer answer = RawGet(sandbox, path);
+        EXPECT_TRUE(answer.received);
+        XmlDocument document;
+        document.LoadFromText(answer.body);
+        const XmlNode root = document.DocumentElement();
+        return root.Name() + ":" + root.ChildByName("code").Text();
+    };
+    EXPECT_EQ(rootOf(twice), "users_get_response:");
+    EXPECT_EQ(rootOf(once), "error_response:25");
 }
 
 } // namespace

@@ -6,8 +6,8 @@
 #include "clients/TaobaokeItem.h"
 #include "clients/TaobaokeListurl.h"
 #include "clients/TaobaokeShop.h"
+#include "harness/TemporaryFile.h"
 #include "sandbox/SandboxServer.h"
-#include "tests/support/TemporaryFile.h"
 
 #include <map>
 #include <string>

@@ -1,5 +1,5 @@
-#include "clients/CompilerWarnings.h"
 #include "clients/XmlDocument.h"
+#include "common/CompilerWarnings.h"
 #include "sandbox/ConfigDocument.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/sandbox/SandboxTestSupport.h"

@@ -1,11 +1,12 @@
-#include "clients/Md5.h"
 #include "clients/SignedRequest.h"
+#include "common/Md5.h"
+#include "common/PercentCoding.h"
+#include "harness/TemporaryFile.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/ItemSearch.h"
 #include "sandbox/Links.h"
 #include "tests/sandbox/TodayTestSupport.h"
 #include "tests/support/CaseNames.h"
-#include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 

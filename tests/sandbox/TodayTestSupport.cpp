@@ -1,8 +1,9 @@
 #include "tests/sandbox/TodayTestSupport.h"
 
 #include "clients/HttpClient.h"
-#include "clients/Md5.h"
 #include "clients/SignedRequest.h"
+#include "common/Md5.h"
+#include "common/PercentCoding.h"
 #include "sandbox/Links.h"
 
 namespace velmora {

@@ -3,11 +3,11 @@
 
 #include "clients/HttpClient.h"
 #include "config/XMLData.h"
+#include "harness/TemporaryFile.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
 #include "sandbox/ThrowAwayAuthority.h"
 #include "tests/sandbox/SandboxTestSupport.h"
-#include "tests/support/TemporaryFile.h"
 
 #include <gtest/gtest.h>
 
@@ -135,11 +135,9 @@ TEST_F(HttpsSandboxTest, EveryAddressItHandsOutIsAnHttpsOneOfItsOwn)
     std::string key;
     std::string secret;
     ASSERT_EQ(config.LoadKeys(sandbox.ConfigUrl(), key, secret), 1);
-    TaobaokeItemConditions conditions;
-    TaobaokeItemInfo info;
-    TaobaokeItemName name;
-    TaobaokeItemXML xml;
-    config.LoadTaobaokeItem(conditions, info, name, xml);
+    Records<TaobaokeItemTraits> itemRecords;
+    [[maybe_unused]] auto &[conditions, info, name, xml, itemExtra] = itemRecords;
+    config.Load(itemRecords);
     conditions.app_key = key;
     conditions.app_secret = secret;
     conditions.nick = "velmorapub";

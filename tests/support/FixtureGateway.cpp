@@ -1,6 +1,6 @@
 #include "tests/support/FixtureGateway.h"
 
-#include "clients/CompilerWarnings.h"
+#include "common/CompilerWarnings.h"
 
 #include <algorithm>
 #include <mutex>

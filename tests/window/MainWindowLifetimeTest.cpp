@@ -1,7 +1,7 @@
 #include "MainWindowLifetimeTest.h"
 
-#include "WebTestSupport.h"
 #include "WindowUnderTest.h"
+#include "harness/WebTestSupport.h"
 #include "sandbox/SandboxServer.h"
 #include "tests/support/ClosedPort.h"
 

@@ -1,10 +1,10 @@
 #include "MainWindowTest.h"
 
-#include "WebTestSupport.h"
 #include "WindowUnderTest.h"
 #include "controller/ResultsPage.h"
+#include "harness/TemporaryFile.h"
+#include "harness/WebTestSupport.h"
 #include "sandbox/SandboxServer.h"
-#include "tests/support/TemporaryFile.h"
 #include "window/ApplicationLook.h"
 #include "window/BadgeImages.h"
 #include "window/WindowDesign.h"

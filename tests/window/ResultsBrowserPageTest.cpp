@@ -1,10 +1,10 @@
 #include "ResultsBrowserPageTest.h"
 
-#include "WebTestSupport.h"
+#include "harness/TemporaryFile.h"
+#include "harness/WebTestSupport.h"
 #include "sandbox/Catalogue.h"
 #include "sandbox/SandboxServer.h"
 #include "sandbox/ThrowAwayAuthority.h"
-#include "tests/support/TemporaryFile.h"
 #include "window/BrowserInputFilter.h"
 #include "window/MemoryDocumentLoader.h"
 #include "window/ResultsBrowserPage.h"

@@ -1,4 +1,4 @@
-#include "clients/Md5.h"
+#include "common/Md5.h"
 
 #include <openssl/evp.h>
 

@@ -1,4 +1,4 @@
-#include "clients/DecimalText.h"
+#include "common/DecimalText.h"
 
 #include <charconv>
 

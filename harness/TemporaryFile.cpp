@@ -1,4 +1,4 @@
-#include "tests/support/TemporaryFile.h"
+#include "harness/TemporaryFile.h"
 
 #include <unistd.h>
 

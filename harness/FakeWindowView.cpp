@@ -1,4 +1,4 @@
-#include "tests/support/FakeWindowView.h"
+#include "harness/FakeWindowView.h"
 
 #include <algorithm>
 #include <utility>

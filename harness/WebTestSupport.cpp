@@ -1,4 +1,4 @@
-#include "WebTestSupport.h"
+#include "harness/WebTestSupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
