@@ -1,5 +1,7 @@
 #include "clients/HttpClient.h"
 
+#include "clients/WebAddress.h"
+
 #include <curl/curl.h>
 
 #include <openssl/ssl.h>
@@ -158,6 +160,12 @@ std::string HttpClient::Get(const std::string &url)
     if (!curl) {
         m_lastTransfer.status = TransferStatus::TransportError;
         m_lastTransfer.message = "the HTTP client could not be created";
+        throw HttpError(m_lastTransfer.message);
+    }
+    const WebAddress address = ReadWebAddress(url);
+    if (!address.valid) {
+        m_lastTransfer.status = TransferStatus::RefusedScheme;
+        m_lastTransfer.message = "not an absolute http:// or https:// address: " + address.problem;
         throw HttpError(m_lastTransfer.message);
     }
     curl_easy_reset(curl);

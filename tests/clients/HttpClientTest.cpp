@@ -1,6 +1,7 @@
 // The HTTP client against real servers on 127.0.0.1: exact bytes, failures, bounded waits.
 
 #include "clients/HttpClient.h"
+#include "clients/WebAddress.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -17,8 +18,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace velmora {
@@ -236,6 +241,91 @@ TEST(HttpClientTest, RefusesSchemesOtherThanHttpAndHttps)
     EXPECT_THROW(http.Get("ftp://127.0.0.1/"), HttpError);
 }
 
+struct AddressCase
+{
+    const char *label;
+    // The address as written, made from the server's "http://127.0.0.1:<port>/".
+    std::function<std::string(const std::string &)> written;
+    const char *scheme; // as libcurl fetches it; empty: refused
+    const char *why;    // the reason given for a refusal
+};
+
+std::string Replaced(std::string address, const std::string &from, const std::string &to)
+{
+    return address.replace(address.find(from), from.size(), to);
+}
+
+const AddressCase kAddressCases[] = {
+        {"two slashes", [](const std::string &a) { return a; }, "http", ""},
+        {"upper-case scheme",
+         [](const std::string &a) { return Replaced(a, "http://", "HTTP://"); },
+         "http",
+         ""},
+        {"one slash",
+         [](const std::string &a) { return Replaced(a, "http://", "http:/"); },
+         "",
+         "it needs exactly two slashes after http:"},
+        {"three slashes",
+         [](const std::string &a) { return Replaced(a, "http://", "http:///"); },
+         "",
+         "it needs exactly two slashes after http:"},
+        {"no scheme",
+         [](const std::string &a) { return Replaced(a, "http://", ""); },
+         "",
+         "it does not begin with http:// or https://"},
+        {"a leading space",
+         [](const std::string &a) { return " " + a; },
+         "",
+         "it does not begin with http:// or https://"},
+        {"an ftp scheme",
+         [](const std::string &a) { return Replaced(a, "http://", "ftp://"); },
+         "",
+         "its scheme is ftp, not http or https"},
+        {"no colon after the scheme",
+         [](const std::string &a) { return Replaced(a, "http://", "http//"); },
+         "",
+         "it does not begin with http:// or https://"},
+};
+
+// Each address is fetched only when it is an absolute http:// or https:// one; libcurl, left to
+// itself, fetches all but the leading space and the ftp one over http.
+TEST(HttpClientTest, FetchesOnlyAbsoluteHttpAndHttpsAddresses)
+{
+    LoopbackServer server;
+    server.SetBody("<ok/>");
+    const std::string address = server.BaseUrl() + "/router/rest?a=1";
+    for (const AddressCase &c : kAddressCases) {
+        const std::string written = c.written(address);
+        const WebAddress read = ReadWebAddress(written);
+        EXPECT_EQ(read.scheme, c.scheme) << c.label;
+        EXPECT_EQ(read.valid, *c.scheme != '\0') << c.label;
+        EXPECT_EQ(IsPlainHttp(written), std::string(c.scheme) == "http") << c.label;
+        EXPECT_EQ(read.problem, c.why) << c.label;
+        EXPECT_EQ(read.problem.find(written), std::string::npos) << c.label;
+
+        const std::size_t before = server.Targets().size();
+        HttpClient http;
+        std::string body;
+        try {
+            body = http.Get(written);
+        } catch (const HttpError &error) {
+            EXPECT_EQ(std::string(error.what()), http.LastTransfer().message) << c.label;
+        }
+        if (read.valid) {
+            EXPECT_EQ(body, "<ok/>") << c.label << ": " << http.LastTransfer().message;
+            EXPECT_EQ(server.Targets().size(), before + 1) << c.label;
+        } else {
+            EXPECT_EQ(http.LastTransfer().status, TransferStatus::RefusedScheme) << c.label;
+            EXPECT_EQ(http.LastTransfer().message,
+                      "not an absolute http:// or https:// address: " + std::string(c.why))
+                    << c.label;
+            EXPECT_EQ(server.Targets().size(), before) << c.label << ": sent";
+        }
+    }
+    EXPECT_EQ(ReadWebAddress("HTTPS://127.0.0.1/").scheme, "https");
+    EXPECT_FALSE(ReadWebAddress(std::string("http://127.0.0.1/") + '\0' + "x").valid);
+}
+
 // A self-signed certificate for 127.0.0.1, made for the test and trusted through a CA file.
 struct TestCertificate
 {
@@ -271,13 +361,16 @@ struct TestCertificate
         }
         X509_sign(x, key.get(), EVP_sha256());
         pemFile = std::filesystem::temp_directory_path()
-                / ("velmora-test-ca-" + std::to_string(::getpid()) + ".pem");
+                / ("velmora-test-ca-" + std::to_string(::getpid()) + "-" + std::to_string(++s_made)
+                   + ".pem");
         FILE *file = std::fopen(pemFile.c_str(), "w");
         PEM_write_X509(file, x);
         std::fclose(file);
     }
 
     ~TestCertificate() { std::filesystem::remove(pemFile); }
+
+    static inline int s_made = 0;
 };
 
 TEST(HttpClientTest, SpeaksHttpsToATrustedServer)
