@@ -2,6 +2,7 @@
 
 #include "checker/TransferVerdict.h"
 #include "cli/OptionTable.h"
+#include "clients/WebAddress.h"
 
 #include <algorithm>
 #include <charconv>
@@ -17,11 +18,6 @@ namespace {
 constexpr double kMaxTimeoutSeconds = 600;
 
 using CheckOption = CommandOption<CheckCommandLine>;
-
-bool IsHttpAddress(std::string_view text)
-{
-    return text.starts_with("http://") || text.starts_with("https://");
-}
 
 std::chrono::milliseconds ParseTimeout(std::string_view value)
 {
@@ -40,7 +36,12 @@ const CheckOption kOptions[]{
          "URL",
          "the publisher's web site root (http or https, ending with /)",
          [](CheckCommandLine &c, std::string_view, std::string_view value) {
-             if (!IsHttpAddress(value) || !value.ends_with('/')) {
+             const WebAddress address = ReadWebAddress(value);
+             if (!address.valid) {
+                 throw std::invalid_argument("--site-root: not an http or https address ("
+                                             + address.problem + "): " + std::string(value));
+             }
+             if (!value.ends_with('/')) {
                  throw std::invalid_argument(
                          "--site-root: not an http or https address ending with /: "
                          + std::string(value));

@@ -106,12 +106,13 @@ Verdict LinkVerdict(const std::string &link, const std::string &element)
 
 DeploymentCheck::DeploymentCheck(CheckSettings settings)
     : m_settings(std::move(settings))
+    , m_transport(std::make_shared<const SharedTransport>(m_settings.deployment.caFile))
 {
     m_config.Http().SetReadTimeout(m_settings.deployment.readTimeout);
-    m_config.Http().SetCaFile(m_settings.deployment.caFile);
+    m_config.Http().SetTransport(m_transport);
     m_clients.ForEach([this](auto &client) {
         client.Http().SetReadTimeout(m_settings.deployment.readTimeout);
-        client.Http().SetCaFile(m_settings.deployment.caFile);
+        client.Http().SetTransport(m_transport);
     });
 }
 
@@ -276,7 +277,7 @@ void DeploymentCheck::RelayRefusal()
             + "&sign_method=md5&timestamp=" + UrlEncode(LocalTimestamp()) + "&v=2.0";
     HttpClient http;
     http.SetReadTimeout(m_settings.deployment.readTimeout);
-    http.SetCaFile(m_settings.deployment.caFile);
+    http.SetTransport(m_transport);
     const auto start = Clock::now();
     Verdict verdict;
     try {

@@ -9,6 +9,7 @@
 #include "controller/DocumentChoices.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,9 @@ private:
     void SkipRequests(const std::string &reason);
 
     const CheckSettings m_settings;
+    // Shared by every request of the check, as the program's clients share theirs: the extra
+    // authorities are read once.
+    const std::shared_ptr<const SharedTransport> m_transport;
     TXMLData m_config;
     ServiceClients m_clients;
 

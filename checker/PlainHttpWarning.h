@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checker/StepReport.h"
+#include "clients/WebAddress.h"
 
 #include <string_view>
 #include <vector>
@@ -12,11 +13,9 @@ inline constexpr std::string_view kPlainHttpWarning =
         "the application secret and the signed requests travel in clear; anyone on the path can "
         "read the secret";
 
-// Whether the address is a plain http one (loopback included), not https.
-bool IsPlainHttp(std::string_view address);
-
 // Adds the plain-http warning, naming the address, to every step that ran (passed or failed)
-// whose address is plain http; skipped steps and steps without an address get none.
+// whose address libcurl fetches over plain http (IsPlainHttp, loopback included); skipped steps and
+// steps without an address get none.
 void WarnOfPlainHttp(std::vector<StepReport> &steps, const std::vector<StepAddress> &addresses);
 
 } // namespace velmora

@@ -87,7 +87,9 @@ Verdict TransferVerdict(const TransferReport &transfer, const TransferTarget &ta
         break;
     case TransferStatus::RefusedScheme:
         verdict.outcome = "not an http address";
-        advice = target.address + " is not an http or https address: correct " + target.source;
+        // The message says why, in libcurl's reading, and never holds the address.
+        advice = target.address + " is refused, " + transfer.message
+                + "; nothing was sent: correct " + target.source;
         break;
     case TransferStatus::Stopped:
         verdict.outcome = "stopped";

@@ -1,13 +1,11 @@
 #include "clients/HttpClient.h"
 
-#include <curl/curl.h>
+#include "clients/WebAddress.h"
 
-#include <openssl/ssl.h>
-#include <openssl/x509_vfy.h>
+#include <curl/curl.h>
 
 #include <array>
 #include <cctype>
-#include <mutex>
 
 namespace velmora {
 
@@ -28,10 +26,42 @@ std::string ErrorText(const TransferReport &report)
     }
 }
 
-void InitCurlOnce()
+// The longest wait for the transfer's sockets between two calls to libcurl, so that the
+// progress callback (stop requests, read time-outs) runs about once a second while idle.
+constexpr int kPollMilliseconds = 1000;
+
+// Runs the transfer as curl_easy_perform does, but in a multi handle of the shared transport
+// rather than one of the easy handle's own: libcurl keeps the cached store of the system's
+// authorities and the kept connections in the multi handle, so the clients of a transport load
+// that store once and reuse each other's connections.
+CURLcode PerformInLane(CURL *curl, const SharedTransport &transport)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    const SharedTransport::Lane lane = transport.TakeLane();
+    auto *multi = static_cast<CURLM *>(lane.Multi());
+    if (!multi || curl_multi_add_handle(multi, curl) != CURLM_OK) {
+        return CURLE_FAILED_INIT;
+    }
+    CURLcode result = CURLE_FAILED_INIT;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            break;
+        }
+        bool done = false;
+        int queued = 0;
+        while (const CURLMsg *message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+                result = message->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0
+            || curl_multi_poll(multi, nullptr, 0, kPollMilliseconds, nullptr) != CURLM_OK) {
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, curl);
+    return result;
 }
 
 } // namespace
@@ -42,7 +72,7 @@ struct HttpClient::Transfer
     std::string body;
     std::size_t maxBodyBytes = 0;
     std::chrono::milliseconds readTimeout{};
-    const std::string *caFile = nullptr;
+    const SharedTransport *transport = nullptr;
     bool caFileUnreadable = false;
     std::stop_token stopToken;
     Clock::time_point lastActivity = Clock::now();
@@ -64,13 +94,12 @@ struct HttpClient::Transfer
         return bytes;
     }
 
-    // Called for every new TLS connection, after libcurl has loaded the system's authorities
-    // into the context's store: the file's are added beside them.
+    // Called for every new TLS connection, after libcurl has put the system's authorities into
+    // the context's store: the extra ones are added beside them.
     static CURLcode AddAuthorities(CURL *, void *sslContext, void *self)
     {
         auto &transfer = *static_cast<Transfer *>(self);
-        X509_STORE *store = SSL_CTX_get_cert_store(static_cast<SSL_CTX *>(sslContext));
-        if (!store || X509_STORE_load_file(store, transfer.caFile->c_str()) != 1) {
+        if (!transfer.transport->AddAuthorities(sslContext)) {
             transfer.caFileUnreadable = true;
             return CURLE_SSL_CACERT_BADFILE;
         }
@@ -104,22 +133,30 @@ void HttpClient::HandleDeleter::operator()(void *handle) const
 }
 
 HttpClient::HttpClient()
-{
-    InitCurlOnce();
-    m_handle.reset(curl_easy_init());
-}
+    : m_transport(std::make_shared<const SharedTransport>())
+    , m_handle(curl_easy_init())
+{}
 
 HttpClient::~HttpClient() = default;
 
-void HttpClient::SetCaFile(std::string path)
+void HttpClient::SetTransport(std::shared_ptr<const SharedTransport> transport)
 {
-    if (path == m_caFile) {
+    if (!transport || transport == m_transport) {
         return;
     }
-    // A fresh handle: its kept connections and libcurl's cached store of authorities were made
-    // with the authorities of before.
-    m_caFile = std::move(path);
+    // A fresh handle, let go of before the state it used: the kept connections and the cached
+    // store of authorities belong to the state of before.
+    m_handle.reset();
+    m_transport = std::move(transport);
     m_handle.reset(curl_easy_init());
+}
+
+void HttpClient::SetCaFile(std::string path)
+{
+    if (path == m_transport->CaFile()) {
+        return;
+    }
+    SetTransport(std::make_shared<const SharedTransport>(std::move(path)));
 }
 
 namespace {
@@ -160,13 +197,19 @@ std::string HttpClient::Get(const std::string &url)
         m_lastTransfer.message = "the HTTP client could not be created";
         throw HttpError(m_lastTransfer.message);
     }
+    const WebAddress address = ReadWebAddress(url);
+    if (!address.valid) {
+        m_lastTransfer.status = TransferStatus::RefusedScheme;
+        m_lastTransfer.message = "not an absolute http:// or https:// address: " + address.problem;
+        throw HttpError(m_lastTransfer.message);
+    }
     curl_easy_reset(curl);
 
     Transfer transfer;
     transfer.maxBodyBytes = m_maxBodyBytes;
     transfer.readTimeout = m_readTimeout;
     transfer.stopToken = m_stopToken;
-    transfer.caFile = &m_caFile;
+    transfer.transport = m_transport.get();
     std::array<char, CURL_ERROR_SIZE> curlMessage{};
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -188,13 +231,19 @@ std::string HttpClient::Get(const std::string &url)
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    if (!m_caFile.empty()) {
+    curl_easy_setopt(curl, CURLOPT_SHARE, m_transport->Share());
+    // The system's authorities from the bundle alone: libcurl caches the store it builds (in the
+    // multi handle) only when it comes from a file, and this build also names a folder of the
+    // same certificates (Debian's /etc/ssl/certs, hashed links that update-ca-certificates makes
+    // beside the bundle), which would make it build the store again for every connection.
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    if (!m_transport->CaFile().empty()) {
         // CURLOPT_CAINFO would take the place of the system's authorities; this adds to them.
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_FUNCTION, &Transfer::AddAuthorities);
         curl_easy_setopt(curl, CURLOPT_SSL_CTX_DATA, &transfer);
     }
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = PerformInLane(curl, *m_transport);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &m_lastTransfer.httpStatus);
     m_lastTransfer.elapsed =
@@ -222,7 +271,7 @@ std::string HttpClient::Get(const std::string &url)
         m_lastTransfer.message = "no bytes within the read time-out of "
                 + std::to_string(m_readTimeout.count()) + " ms";
     } else if (transfer.caFileUnreadable) {
-        m_lastTransfer.message = "the certificate authority file " + m_caFile
+        m_lastTransfer.message = "the certificate authority file " + m_transport->CaFile()
                 + " holds no certificate that can be read";
     } else if (transfer.tooLarge) {
         m_lastTransfer.status = TransferStatus::TooLarge;

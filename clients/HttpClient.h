@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clients/SharedTransport.h"
+
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -29,7 +31,7 @@ enum class TransferStatus {
     HttpStatus,         // the server answered with an HTTP error status
     TooLarge,           // the answer passed the size limit
     Stopped,            // a stop request ended it
-    RefusedScheme,      // the URL is neither http nor https
+    RefusedScheme,      // not an absolute http:// or https:// address (ReadWebAddress): not sent
 };
 
 // Why the last transfer ended as it did, and how long it took. It never holds the URL.
@@ -68,12 +70,20 @@ public:
 
     const std::stop_token &StopToken() const { return m_stopToken; }
 
-    // Extra certificate authorities to trust for https (a PEM file), added to the system's trust
-    // for every new connection; empty for none. A file that cannot be read fails every https
-    // transfer. Certificate checks stay on whatever is given.
+    // The transport state this client shares with others (the extra authorities, the cached
+    // store of the system's, kept connections, resolved names, TLS sessions). Without one, the
+    // client has a state of its own, without extra authorities. Certificate checks stay on
+    // whatever is given.
+    void SetTransport(std::shared_ptr<const SharedTransport> transport);
+
+    // A transport state of this client's own with extra certificate authorities to trust for
+    // https (a PEM file, read now), added to the system's trust for every new connection; empty
+    // for none. A file that cannot be read fails every https transfer. Clients of one program
+    // share one state instead (SetTransport).
     void SetCaFile(std::string path);
 
-    // Sends the URL exactly as given and returns the body's bytes unchanged. It asks for a
+    // Sends the URL exactly as given and returns the body's bytes unchanged; an address that is
+    // not an absolute http:// or https:// one (ReadWebAddress) is refused unsent. It asks for a
     // compressed answer and hands out the answer decompressed.
     std::string Get(const std::string &url);
 
@@ -96,11 +106,13 @@ private:
         void operator()(void *handle) const;
     };
 
+    // Declared before the handle, which must go first: libcurl needs a share handle to outlive
+    // every easy handle that uses it.
+    std::shared_ptr<const SharedTransport> m_transport;
     std::unique_ptr<void, HandleDeleter> m_handle;
     std::chrono::milliseconds m_readTimeout = kDefaultReadTimeout;
     std::size_t m_maxBodyBytes = kDefaultMaxBodyBytes;
     std::stop_token m_stopToken;
-    std::string m_caFile;
     bool m_keepGzip = false;
     std::string m_lastContentEncoding;
     TransferReport m_lastTransfer;

@@ -35,11 +35,12 @@ TForm1::TForm1(MainWindowView &view, Deployment deployment)
 
 void TForm1::ApplyTransportSettings()
 {
+    const auto transport = std::make_shared<const SharedTransport>(m_deployment.caFile);
     XMLData1.Http().SetReadTimeout(m_deployment.readTimeout);
-    XMLData1.Http().SetCaFile(m_deployment.caFile);
-    m_clients.ForEach([this](auto &client) {
+    XMLData1.Http().SetTransport(transport);
+    m_clients.ForEach([this, &transport](auto &client) {
         client.Http().SetReadTimeout(m_deployment.readTimeout);
-        client.Http().SetCaFile(m_deployment.caFile);
+        client.Http().SetTransport(transport);
     });
 }
 

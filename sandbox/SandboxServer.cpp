@@ -6,6 +6,7 @@
 #include "sandbox/Gateway.h"
 #include "sandbox/Links.h"
 #include "sandbox/QueryString.h"
+#include "sandbox/ReplacedFile.h"
 #include "sandbox/SiteContent.h"
 #include "sandbox/ThrowAwayAuthority.h"
 
@@ -45,6 +46,8 @@ constexpr std::size_t kWorkerThreads = 64;
 constexpr std::size_t kStreamChunk = std::size_t{64} * 1024;
 constexpr std::chrono::seconds kStartTimeout{5};
 constexpr std::size_t kMaxRecordedRequests = 10000;
+// An authority's certificate is public: clients run by any user read it.
+constexpr unsigned kCertificateFileMode = 0644;
 
 std::string RandomSecret()
 {
@@ -103,16 +106,6 @@ std::string BindFailure(const std::string &host, int port)
     }
     return "cannot listen on " + address
             + (error != 0 ? ": " + std::generic_category().message(error) : std::string{});
-}
-
-void WriteFile(const std::string &path, const std::string &text)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << text;
-    file.close();
-    if (!file) {
-        throw std::runtime_error("cannot write the authority's certificate to " + path);
-    }
 }
 
 // The library's pool of threads, one task per accepted connection, with a step of ours before
@@ -260,7 +253,7 @@ SandboxServer::Impl::Impl(SandboxOptions sandboxOptions)
     }
     // Before anyone learns the port: whoever reads the port finds the file complete.
     if (!options.caFile.empty() && authority) {
-        WriteFile(options.caFile, authorityPem);
+        ReplaceFile(options.caFile, authorityPem, kCertificateFileMode);
     }
     siteRoot = (options.https ? "https://" : "http://") + options.host + ":" + std::to_string(port)
             + "/";

@@ -1,6 +1,8 @@
 // The HTTP client against real servers on 127.0.0.1: exact bytes, failures, bounded waits.
 
 #include "clients/HttpClient.h"
+#include "clients/SharedTransport.h"
+#include "clients/WebAddress.h"
 #include "tests/support/ClosedPort.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -17,8 +19,12 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 namespace velmora {
@@ -236,6 +242,91 @@ TEST(HttpClientTest, RefusesSchemesOtherThanHttpAndHttps)
     EXPECT_THROW(http.Get("ftp://127.0.0.1/"), HttpError);
 }
 
+struct AddressCase
+{
+    const char *label;
+    // The address as written, made from the server's "http://127.0.0.1:<port>/".
+    std::function<std::string(const std::string &)> written;
+    const char *scheme; // as libcurl fetches it; empty: refused
+    const char *why;    // the reason given for a refusal
+};
+
+std::string Replaced(std::string address, const std::string &from, const std::string &to)
+{
+    return address.replace(address.find(from), from.size(), to);
+}
+
+const AddressCase kAddressCases[] = {
+        {"two slashes", [](const std::string &a) { return a; }, "http", ""},
+        {"upper-case scheme",
+         [](const std::string &a) { return Replaced(a, "http://", "HTTP://"); },
+         "http",
+         ""},
+        {"one slash",
+         [](const std::string &a) { return Replaced(a, "http://", "http:/"); },
+         "",
+         "it needs exactly two slashes after http:"},
+        {"three slashes",
+         [](const std::string &a) { return Replaced(a, "http://", "http:///"); },
+         "",
+         "it needs exactly two slashes after http:"},
+        {"no scheme",
+         [](const std::string &a) { return Replaced(a, "http://", ""); },
+         "",
+         "it does not begin with http:// or https://"},
+        {"a leading space",
+         [](const std::string &a) { return " " + a; },
+         "",
+         "it does not begin with http:// or https://"},
+        {"an ftp scheme",
+         [](const std::string &a) { return Replaced(a, "http://", "ftp://"); },
+         "",
+         "its scheme is ftp, not http or https"},
+        {"no colon after the scheme",
+         [](const std::string &a) { return Replaced(a, "http://", "http//"); },
+         "",
+         "it does not begin with http:// or https://"},
+};
+
+// Each address is fetched only when it is an absolute http:// or https:// one; libcurl, left to
+// itself, fetches all but the leading space and the ftp one over http.
+TEST(HttpClientTest, FetchesOnlyAbsoluteHttpAndHttpsAddresses)
+{
+    LoopbackServer server;
+    server.SetBody("<ok/>");
+    const std::string address = server.BaseUrl() + "/router/rest?a=1";
+    for (const AddressCase &c : kAddressCases) {
+        const std::string written = c.written(address);
+        const WebAddress read = ReadWebAddress(written);
+        EXPECT_EQ(read.scheme, c.scheme) << c.label;
+        EXPECT_EQ(read.valid, *c.scheme != '\0') << c.label;
+        EXPECT_EQ(IsPlainHttp(written), std::string(c.scheme) == "http") << c.label;
+        EXPECT_EQ(read.problem, c.why) << c.label;
+        EXPECT_EQ(read.problem.find(written), std::string::npos) << c.label;
+
+        const std::size_t before = server.Targets().size();
+        HttpClient http;
+        std::string body;
+        try {
+            body = http.Get(written);
+        } catch (const HttpError &error) {
+            EXPECT_EQ(std::string(error.what()), http.LastTransfer().message) << c.label;
+        }
+        if (read.valid) {
+            EXPECT_EQ(body, "<ok/>") << c.label << ": " << http.LastTransfer().message;
+            EXPECT_EQ(server.Targets().size(), before + 1) << c.label;
+        } else {
+            EXPECT_EQ(http.LastTransfer().status, TransferStatus::RefusedScheme) << c.label;
+            EXPECT_EQ(http.LastTransfer().message,
+                      "not an absolute http:// or https:// address: " + std::string(c.why))
+                    << c.label;
+            EXPECT_EQ(server.Targets().size(), before) << c.label << ": sent";
+        }
+    }
+    EXPECT_EQ(ReadWebAddress("HTTPS://127.0.0.1/").scheme, "https");
+    EXPECT_FALSE(ReadWebAddress(std::string("http://127.0.0.1/") + '\0' + "x").valid);
+}
+
 // A self-signed certificate for 127.0.0.1, made for the test and trusted through a CA file.
 struct TestCertificate
 {
@@ -271,13 +362,16 @@ struct TestCertificate
         }
         X509_sign(x, key.get(), EVP_sha256());
         pemFile = std::filesystem::temp_directory_path()
-                / ("velmora-test-ca-" + std::to_string(::getpid()) + ".pem");
+                / ("velmora-test-ca-" + std::to_string(::getpid()) + "-" + std::to_string(++s_made)
+                   + ".pem");
         FILE *file = std::fopen(pemFile.c_str(), "w");
         PEM_write_X509(file, x);
         std::fclose(file);
     }
 
     ~TestCertificate() { std::filesystem::remove(pemFile); }
+
+    static inline int s_made = 0;
 };
 
 TEST(HttpClientTest, SpeaksHttpsToATrustedServer)
@@ -301,6 +395,134 @@ TEST(HttpClientTest, SpeaksHttpsToATrustedServer)
 
     server.stop();
     serving.join();
+}
+
+// An https server of the test's certificate that records the client port of every request, so
+// that a test tells a new connection from a kept one.
+class RecordingHttpsServer
+{
+public:
+    RecordingHttpsServer(const TestCertificate &certificate, bool keepConnections)
+        : m_server(certificate.cert.get(), certificate.key.get())
+    {
+        m_server.Get("/", [this](const httplib::Request &request, httplib::Response &response) {
+            const std::lock_guard lock(m_mutex);
+            m_clientPorts.push_back(request.remote_port);
+            response.set_content("<ok/>", "text/xml");
+        });
+        if (!keepConnections) {
+            m_server.set_keep_alive_max_count(1);
+        }
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_serving = std::thread([this] { m_server.listen_after_bind(); });
+    }
+
+    ~RecordingHttpsServer()
+    {
+        m_server.stop();
+        m_serving.join();
+    }
+
+    RecordingHttpsServer(const RecordingHttpsServer &) = delete;
+    RecordingHttpsServer &operator=(const RecordingHttpsServer &) = delete;
+
+    std::string Url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/"; }
+
+    std::vector<int> ClientPorts() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_clientPorts;
+    }
+
+private:
+    httplib::SSLServer m_server;
+    int m_port = 0;
+    std::thread m_serving;
+    mutable std::mutex m_mutex;
+    std::vector<int> m_clientPorts;
+};
+
+// What becomes of the file of extra authorities after the first request.
+struct LaterFileCase
+{
+    const char *label;
+    std::function<void(const std::filesystem::path &)> change;
+};
+
+const LaterFileCase kLaterFileCases[] = {
+        {"removed",
+         [](const std::filesystem::path &file) {
+             std::filesystem::remove(file);
+         }},
+        {"replaced by a file without a certificate",
+         [](const std::filesystem::path &file) {
+             std::ofstream(file) << "velmora\n";
+         }},
+        {"replaced by another authority",
+         [](const std::filesystem::path &file) {
+             const TestCertificate other;
+             std::filesystem::copy_file(
+                     other.pemFile, file, std::filesystem::copy_options::overwrite_existing);
+         }},
+};
+
+TEST(HttpClientTest, ReadsTheExtraAuthoritiesOnceForEveryLaterConnection)
+{
+    const TestCertificate certificate;
+    // Every answer closes its connection: each request makes a new one, with a new TLS context.
+    const RecordingHttpsServer server(certificate, false);
+    for (const LaterFileCase &c : kLaterFileCases) {
+        const std::filesystem::path file = certificate.pemFile.string() + ".copy";
+        std::filesystem::copy_file(
+                certificate.pemFile, file, std::filesystem::copy_options::overwrite_existing);
+        const auto transport = std::make_shared<const SharedTransport>(file.string());
+        HttpClient first;
+        first.SetTransport(transport);
+        EXPECT_EQ(first.Get(server.Url()), "<ok/>") << c.label;
+        c.change(file);
+        HttpClient second;
+        second.SetTransport(transport);
+        std::string body;
+        try {
+            body = second.Get(server.Url());
+            body += first.Get(server.Url());
+        } catch (const HttpError &error) {
+            ADD_FAILURE() << c.label << ": " << error.what();
+        }
+        EXPECT_EQ(body, "<ok/><ok/>") << c.label;
+        std::filesystem::remove(file);
+    }
+    const std::vector<int> ports = server.ClientPorts();
+    EXPECT_EQ(std::set<int>(ports.begin(), ports.end()).size(), ports.size())
+            << "a connection was kept, so the file was not needed again";
+}
+
+TEST(HttpClientTest, ClientsOfOneTransportShareItsConnectionsAndItsTrustAlone)
+{
+    const TestCertificate certificate;
+    const RecordingHttpsServer server(certificate, true);
+    const auto shared = std::make_shared<const SharedTransport>(certificate.pemFile.string());
+    {
+        HttpClient configuration;
+        HttpClient search;
+        configuration.SetTransport(shared);
+        search.SetTransport(shared);
+        EXPECT_EQ(configuration.Get(server.Url()), "<ok/>");
+        EXPECT_EQ(search.Get(server.Url()), "<ok/>");
+        EXPECT_EQ(configuration.Get(server.Url()), "<ok/>");
+        HttpClient untrusting; // a transport of its own, without the extra authority
+        EXPECT_THROW(untrusting.Get(server.Url()), HttpError);
+        EXPECT_EQ(untrusting.LastTransfer().status, TransferStatus::CertificateRefused);
+        // Certificate checks stay on for the shared connections: the host must match too.
+        HttpClient byName;
+        byName.SetTransport(shared);
+        EXPECT_THROW(byName.Get(Replaced(server.Url(), "127.0.0.1", "localhost")), HttpError);
+        EXPECT_EQ(byName.LastTransfer().status, TransferStatus::CertificateRefused);
+    }
+    const std::vector<int> ports = server.ClientPorts();
+    ASSERT_EQ(ports.size(), 3u);
+    EXPECT_EQ(std::set<int>(ports.begin(), ports.end()).size(), 1u)
+            << "the second client made a connection of its own";
 }
 
 } // namespace
