@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QWebEngineHistory>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWheelEvent>
@@ -185,6 +186,39 @@ void ResultsBrowserPageTest::pageMadeNavigationsAreRefusedUnasked()
     QVERIFY(m_opened.isEmpty());
     QVERIFY(WaitForNewDocument(m_page, kMarkerShown, true));
     QCOMPARE(m_page->url(), ResultsBrowserPage::BaseUrl());
+}
+
+// Each document the program shows is an entry of the page's history, and blank pages too; a move
+// back reaches the page, which refuses it without asking: the document shown stays.
+void ResultsBrowserPageTest::historyMovesAreRefusedUnasked()
+{
+    const auto marker = [this] {
+        return RunScript(m_page, "document.getElementById('marker').textContent").toString();
+    };
+    Show("<body><p id=marker>first</p></body>");
+    const int entries = m_page->history()->count();
+    Show("<body><p id=marker>second</p></body>");
+    QCOMPARE(m_page->history()->count(), entries + 1);
+    QVERIFY(m_page->history()->canGoBack());
+    const QUrl second = m_page->url();
+
+    m_page->triggerAction(QWebEnginePage::Back);
+    QVERIFY(WaitUntil([&] { return !m_page->asked.isEmpty(); }));
+    QCOMPARE(m_page->asked.size(), 1);
+    QCOMPARE(marker(), QString("second"));
+    QCOMPARE(m_page->url(), second);
+
+    m_page->ShowBlank();
+    QVERIFY(WaitUntil([&] {
+        return m_page->url() == QUrl("about:blank") && m_page->history()->count() == entries + 2;
+    }));
+    m_page->asked.clear();
+    m_page->triggerAction(QWebEnginePage::Back);
+    QVERIFY(WaitUntil([&] { return !m_page->asked.isEmpty(); }));
+    QCOMPARE(m_page->asked.size(), 1);
+    QCOMPARE(m_page->url(), QUrl("about:blank"));
+    QVERIFY(m_decided.isEmpty());
+    QVERIFY(m_opened.isEmpty());
 }
 
 void ResultsBrowserPageTest::keysAndRightClicksAreDroppedWhileLeftClicksAndTheWheelPass()

@@ -30,6 +30,7 @@ private slots:
     void clickedLinksAreDecidedAndNeverNavigateThePage_data();
     void clickedLinksAreDecidedAndNeverNavigateThePage();
     void pageMadeNavigationsAreRefusedUnasked();
+    void historyMovesAreRefusedUnasked();
     void keysAndRightClicksAreDroppedWhileLeftClicksAndTheWheelPass();
     void pagesOfAnySizeArriveWholeUnderTheBaseAddress_data();
     void pagesOfAnySizeArriveWholeUnderTheBaseAddress();
