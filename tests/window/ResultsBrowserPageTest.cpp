@@ -334,29 +334,32 @@ void ResultsBrowserPageTest::pagesOfAnySizeArriveWholeUnderTheBaseAddress()
     QVERIFY(m_decided.isEmpty());
 }
 
-void ResultsBrowserPageTest::httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedTheirCertificate_data()
+void ResultsBrowserPageTest::picturesLoadOverHttpAndOverHttpsFromATrustedAuthority_data()
 {
+    QTest::addColumn<bool>("https");
     QTest::addColumn<QString>("trust");
     QTest::addColumn<bool>("shown");
 
-    QTest::newRow("the sandbox's authority") << "sandbox" << true;
-    QTest::newRow("no extra authority") << "" << false;
-    QTest::newRow("another run's authority") << "other" << false;
+    QTest::newRow("http") << false << "" << true;
+    QTest::newRow("https, the sandbox's authority") << true << "sandbox" << true;
+    QTest::newRow("https, no extra authority") << true << "" << false;
+    QTest::newRow("https, another run's authority") << true << "other" << false;
 }
 
-// The sandbox over https, its authority unknown to the engine: the page shows its picture only
-// with that authority as the deployment's extra one. Each row has a sandbox, so an authority and
-// a certificate, of its own.
-void ResultsBrowserPageTest::httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedTheirCertificate()
+// A picture of the sandbox over http shows. Over https, the sandbox's authority unknown to the
+// engine, the page shows its picture only with that authority as the deployment's extra one.
+// Each row has a sandbox, so an authority and a certificate, of its own.
+void ResultsBrowserPageTest::picturesLoadOverHttpAndOverHttpsFromATrustedAuthority()
 {
+    QFETCH(bool, https);
     QFETCH(QString, trust);
     QFETCH(bool, shown);
 
     const TemporaryFile caFile;
     SandboxOptions options;
     options.logRequests = false;
-    options.https = true;
-    options.caFile = caFile.Path();
+    options.https = https;
+    options.caFile = https ? caFile.Path() : std::string();
     const SandboxServer sandbox(options);
     const TemporaryFile otherRun(ThrowAwayAuthority().CertificatePem());
     m_page->TrustExtraAuthority(trust == "sandbox"         ? caFile.Path()
@@ -365,7 +368,7 @@ void ResultsBrowserPageTest::httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedThe
 
     const std::string picture = sandbox.SiteRoot() + "pic/"
             + std::to_string(Catalogue().Items().front().iid) + ".jpg_160x160.jpg";
-    QVERIFY(picture.starts_with("https://127.0.0.1:"));
+    QVERIFY(picture.starts_with(https ? "https://127.0.0.1:" : "http://127.0.0.1:"));
     Show(QByteArray("<body><p id=marker>results</p><img id=picture src=\"") + picture.c_str()
          + "\"></body>");
     QVERIFY(WaitForScriptValue(m_page, "document.getElementById('picture').complete", true));

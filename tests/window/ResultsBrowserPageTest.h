@@ -34,8 +34,8 @@ private slots:
     void keysAndRightClicksAreDroppedWhileLeftClicksAndTheWheelPass();
     void pagesOfAnySizeArriveWholeUnderTheBaseAddress_data();
     void pagesOfAnySizeArriveWholeUnderTheBaseAddress();
-    void httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedTheirCertificate_data();
-    void httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedTheirCertificate();
+    void picturesLoadOverHttpAndOverHttpsFromATrustedAuthority_data();
+    void picturesLoadOverHttpAndOverHttpsFromATrustedAuthority();
 
 private:
     void Show(const QByteArray &html);
