@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QWebEngineHistory>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QWheelEvent>
@@ -187,6 +188,39 @@ void ResultsBrowserPageTest::pageMadeNavigationsAreRefusedUnasked()
     QCOMPARE(m_page->url(), ResultsBrowserPage::BaseUrl());
 }
 
+// Each document the program shows is an entry of the page's history, and blank pages too; a move
+// back reaches the page, which refuses it without asking: the document shown stays.
+void ResultsBrowserPageTest::historyMovesAreRefusedUnasked()
+{
+    const auto marker = [this] {
+        return RunScript(m_page, "document.getElementById('marker').textContent").toString();
+    };
+    Show("<body><p id=marker>first</p></body>");
+    const int entries = m_page->history()->count();
+    Show("<body><p id=marker>second</p></body>");
+    QCOMPARE(m_page->history()->count(), entries + 1);
+    QVERIFY(m_page->history()->canGoBack());
+    const QUrl second = m_page->url();
+
+    m_page->triggerAction(QWebEnginePage::Back);
+    QVERIFY(WaitUntil([&] { return !m_page->asked.isEmpty(); }));
+    QCOMPARE(m_page->asked.size(), 1);
+    QCOMPARE(marker(), QString("second"));
+    QCOMPARE(m_page->url(), second);
+
+    m_page->ShowBlank();
+    QVERIFY(WaitUntil([&] {
+        return m_page->url() == QUrl("about:blank") && m_page->history()->count() == entries + 2;
+    }));
+    m_page->asked.clear();
+    m_page->triggerAction(QWebEnginePage::Back);
+    QVERIFY(WaitUntil([&] { return !m_page->asked.isEmpty(); }));
+    QCOMPARE(m_page->asked.size(), 1);
+    QCOMPARE(m_page->url(), QUrl("about:blank"));
+    QVERIFY(m_decided.isEmpty());
+    QVERIFY(m_opened.isEmpty());
+}
+
 void ResultsBrowserPageTest::keysAndRightClicksAreDroppedWhileLeftClicksAndTheWheelPass()
 {
     Show(R"(<body><a id=top href="http://velmora-seller/?nick=a">seller</a>)"
@@ -300,29 +334,32 @@ void ResultsBrowserPageTest::pagesOfAnySizeArriveWholeUnderTheBaseAddress()
     QVERIFY(m_decided.isEmpty());
 }
 
-void ResultsBrowserPageTest::httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedTheirCertificate_data()
+void ResultsBrowserPageTest::picturesLoadOverHttpAndOverHttpsFromATrustedAuthority_data()
 {
+    QTest::addColumn<bool>("https");
     QTest::addColumn<QString>("trust");
     QTest::addColumn<bool>("shown");
 
-    QTest::newRow("the sandbox's authority") << "sandbox" << true;
-    QTest::newRow("no extra authority") << "" << false;
-    QTest::newRow("another run's authority") << "other" << false;
+    QTest::newRow("http") << false << "" << true;
+    QTest::newRow("https, the sandbox's authority") << true << "sandbox" << true;
+    QTest::newRow("https, no extra authority") << true << "" << false;
+    QTest::newRow("https, another run's authority") << true << "other" << false;
 }
 
-// The sandbox over https, its authority unknown to the engine: the page shows its picture only
-// with that authority as the deployment's extra one. Each row has a sandbox, so an authority and
-// a certificate, of its own.
-void ResultsBrowserPageTest::httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedTheirCertificate()
+// A picture of the sandbox over http shows. Over https, the sandbox's authority unknown to the
+// engine, the page shows its picture only with that authority as the deployment's extra one.
+// Each row has a sandbox, so an authority and a certificate, of its own.
+void ResultsBrowserPageTest::picturesLoadOverHttpAndOverHttpsFromATrustedAuthority()
 {
+    QFETCH(bool, https);
     QFETCH(QString, trust);
     QFETCH(bool, shown);
 
     const TemporaryFile caFile;
     SandboxOptions options;
     options.logRequests = false;
-    options.https = true;
-    options.caFile = caFile.Path();
+    options.https = https;
+    options.caFile = https ? caFile.Path() : std::string();
     const SandboxServer sandbox(options);
     const TemporaryFile otherRun(ThrowAwayAuthority().CertificatePem());
     m_page->TrustExtraAuthority(trust == "sandbox"         ? caFile.Path()
@@ -331,7 +368,7 @@ void ResultsBrowserPageTest::httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedThe
 
     const std::string picture = sandbox.SiteRoot() + "pic/"
             + std::to_string(Catalogue().Items().front().iid) + ".jpg_160x160.jpg";
-    QVERIFY(picture.starts_with("https://127.0.0.1:"));
+    QVERIFY(picture.starts_with(https ? "https://127.0.0.1:" : "http://127.0.0.1:"));
     Show(QByteArray("<body><p id=marker>results</p><img id=picture src=\"") + picture.c_str()
          + "\"></body>");
     QVERIFY(WaitForScriptValue(m_page, "document.getElementById('picture').complete", true));

@@ -30,11 +30,12 @@ private slots:
     void clickedLinksAreDecidedAndNeverNavigateThePage_data();
     void clickedLinksAreDecidedAndNeverNavigateThePage();
     void pageMadeNavigationsAreRefusedUnasked();
+    void historyMovesAreRefusedUnasked();
     void keysAndRightClicksAreDroppedWhileLeftClicksAndTheWheelPass();
     void pagesOfAnySizeArriveWholeUnderTheBaseAddress_data();
     void pagesOfAnySizeArriveWholeUnderTheBaseAddress();
-    void httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedTheirCertificate_data();
-    void httpsPicturesLoadOnlyWhenTheExtraAuthorityIssuedTheirCertificate();
+    void picturesLoadOverHttpAndOverHttpsFromATrustedAuthority_data();
+    void picturesLoadOverHttpAndOverHttpsFromATrustedAuthority();
 
 private:
     void Show(const QByteArray &html);
