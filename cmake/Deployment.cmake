@@ -36,6 +36,10 @@ set(VELMORA_DEFAULTS_PORT "${VELMORA_SANDBOX_PORT}" CACHE INTERNAL
 # gateway: over plain http to another machine, both can be read on the way.
 include(PlainHttpAddress)
 foreach(variable VELMORA_SITE_ROOT VELMORA_GATEWAY_URL)
+    velmora_address_refusal(${variable} "${${variable}}" refusal)
+    if(refusal)
+        message(SEND_ERROR "${refusal}: the program would send nothing to it.")
+    endif()
     velmora_plain_http_warning(${variable} "${${variable}}" warning)
     if(warning)
         message(WARNING "${warning}")

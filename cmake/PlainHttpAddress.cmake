@@ -27,6 +27,21 @@ function(velmora_plain_http_host address out)
     set(${out} "${host}" PARENT_SCOPE)
 endfunction()
 
+# Sets `out` to why the deployment variable named `variable` cannot be fetched from, and to the
+# empty string when `address` is empty or an absolute http:// or https:// address. The program
+# reads addresses with libcurl's URL parser, guessing no scheme and taking exactly two slashes
+# after it; libcurl alone would fetch "http:/host/" or "host:port/" over plain http, so such an
+# address is refused here as the program refuses it, never warned of as something else.
+function(velmora_address_refusal variable address out)
+    set(text "")
+    if(NOT address STREQUAL "" AND NOT address MATCHES "^[hH][tT][tT][pP][sS]?://[^/ \t\r\n]")
+        set(text "${variable} (${address}) is not an absolute http:// or https:// address")
+    elseif(address MATCHES "[ \t\r\n]")
+        set(text "${variable} (${address}) holds a blank, which no address holds")
+    endif()
+    set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
 # Sets `out` to the warning for the deployment variable named `variable` (holding `address`) when
 # it is plain http to another machine, and to the empty string otherwise.
 function(velmora_plain_http_warning variable address out)

@@ -34,6 +34,37 @@ foreach(case IN LISTS cases)
     endif()
 endforeach()
 
+# address | refused (1) or fetched (0), as the program's reading of addresses decides
+set(refusals
+    "http:/127.0.0.1:8080/router/rest|1"
+    "127.0.0.1:8080/router/rest|1"
+    "www.example.com/|1"
+    "http:/www.example.com/|1"
+    " http://www.example.com/|1"
+    "http:///router/rest|1"
+    "ftp://www.example.com/|1"
+    "http//www.example.com/|1"
+    "http://www.example.com/a b|1"
+    "http://www.example.com/|0"
+    "HTTPS://www.example.com/router/rest|0"
+    "Http://127.0.0.1:18964/|0"
+    "|0")
+foreach(case IN LISTS refusals)
+    string(REGEX MATCH "^([^|]*)\\|(.*)$" matched "${case}")
+    set(address "${CMAKE_MATCH_1}")
+    set(expected "${CMAKE_MATCH_2}")
+    velmora_address_refusal(VELMORA_GATEWAY_URL "${address}" refusal)
+    if(refusal)
+        set(refused 1)
+    else()
+        set(refused 0)
+    endif()
+    if(NOT refused EQUAL expected)
+        message(SEND_ERROR "\"${address}\": refused ${refused}, expected ${expected} (${refusal})")
+        math(EXPR failures "${failures} + 1")
+    endif()
+endforeach()
+
 velmora_plain_http_warning(VELMORA_GATEWAY_URL "http://gw.example.com/router/rest" warning)
 set(expected "VELMORA_GATEWAY_URL is plain http to gw.example.com (http://gw.example.com/router/rest): the application secret and the signed requests travel in clear; anyone on the path can read the secret. Give an https address.")
 if(NOT warning STREQUAL expected)
