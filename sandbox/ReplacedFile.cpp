@@ -44,8 +44,10 @@ void ReplaceFile(const std::string &path, std::string_view text, unsigned mode)
     if (target.filename().empty()) {
         throw std::runtime_error("cannot write " + path + ": it names a folder, not a file");
     }
-    std::string pattern =
-            (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended piece by piece: GCC 12 at -O3 takes `"." + name` for an overlapping copy.
+    std::string hidden(".");
+    hidden.append(target.filename().string()).append(".XXXXXX");
+    const std::string pattern = (target.parent_path() / hidden).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int descriptor = mkstemp(name.data());
