@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -88,8 +89,15 @@ protected:
 TEST_P(ClickStormTest, PageLinksAtEveryMomentOfARunFollowTheRules)
 {
     form->FormCreate();
-    // The first run starts once the start-up fetch's completion is taken.
-    ASSERT_TRUE(view.PumpUntil([this] { return gate.Held() == 1; }));
+    // The first run starts once the start-up fetch's completion is taken; the top-level
+    // categories come beside it, and the window's logic is busy until their tree is shown (the
+    // fetched nodes, unlike the design-time ones, hold a child to load on expansion).
+    ASSERT_TRUE(view.PumpUntil([this] {
+        const std::vector<TreeNode> top = view.TopNodes();
+        return gate.Held() == 1 && std::ranges::any_of(top, [this](TreeNode node) {
+                   return !view.Children(node).empty();
+               });
+    }));
     std::vector<std::string> expectedPages{"1"}; // the counter at the start of every run
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
